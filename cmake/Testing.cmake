@@ -1,0 +1,31 @@
+# quillon_add_gtest(<target> LABELS <label>... SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...])
+#
+# One GoogleTest executable whose cases are registered with ctest one by one, carrying the
+# given labels (unit, ui, x11, e2e, monitor, ...). Each label also collects the target
+# into a build target "tests_<label>", so a sanitizer build can compile just what it runs.
+function(quillon_add_gtest target)
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(props LABELS "${ARG_LABELS}")
+  if(ARG_ENV)
+    list(APPEND props ENVIRONMENT "${ARG_ENV}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${props})
+  foreach(label IN LISTS ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY QUILLON_TESTS_${label} ${target})
+  endforeach()
+endfunction()
+
+# Creates tests_<label> for every label used so far. Called once, at the end of the top level.
+function(quillon_make_test_targets)
+  foreach(label unit ui x11 e2e monitor)
+    get_property(targets GLOBAL PROPERTY QUILLON_TESTS_${label})
+    add_custom_target(tests_${label})
+    if(targets)
+      add_dependencies(tests_${label} ${targets})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,84 @@
+// The desktop port: the one seam between Quillon and the window system. One operation per
+// thing the monitor needs of the desktop, no more. Implementations: platform/x11 (real)
+// and platform/fake (in-memory, for tests). Nothing here throws; failures are return values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// A window id; 0 is "no window".
+using WindowId = std::uint32_t;
+
+struct PortRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;  // exclusive
+  std::int32_t bottom = 0; // exclusive
+  std::int32_t width() const { return right - left; }
+  std::int32_t height() const { return bottom - top; }
+};
+
+struct PortPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// Pixels captured from a window: rows top to bottom, three bytes per pixel in the order
+// blue, green, red, no row padding.
+struct PixelRows {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> bgr;  // width * height * 3 bytes
+};
+
+class DesktopPort {
+ public:
+  virtual ~DesktopPort() = default;
+
+  // --- windows ---
+  // Applications' top-level windows in enumeration order.
+  virtual std::vector<WindowId> TopLevelWindows() = 0;
+  // Every descendant of `window`, depth first (children before grandchildren of the next child).
+  virtual std::vector<WindowId> Descendants(WindowId window) = 0;
+  // The class part of WM_CLASS; false when it cannot be read.
+  virtual bool ClassName(WindowId window, std::string& out) = 0;
+  // UTF-8 title; empty when none or unreadable.
+  virtual std::string Title(WindowId window) = 0;
+  // Parent window below the top level; 0 for a top-level window or on failure.
+  virtual WindowId Parent(WindowId window) = 0;
+  // First child window, 0 when none.
+  virtual WindowId FirstChild(WindowId window) = 0;
+  virtual bool Exists(WindowId window) = 0;
+  // First top-level window with exactly this class and title, 0 when none.
+  virtual WindowId FindTopLevel(const std::string& className, const std::string& title) = 0;
+
+  // --- focus ---
+  virtual WindowId ForegroundWindow() = 0;
+  // Raise the window (or its top-level frame) and make it the foreground window.
+  virtual void BringToFront(WindowId window) = 0;
+
+  // --- pixels ---
+  // Client rectangle: (0, 0, width, height).
+  virtual bool ClientRect(WindowId window, PortRect& out) = 0;
+  // Copies `rect` (client coordinates) of the window's client area.
+  virtual bool Capture(WindowId window, const PortRect& rect, PixelRows& out) = 0;
+  virtual bool ClientToScreen(WindowId window, PortPoint& point) = 0;
+
+  // --- input ---
+  virtual void ScreenSize(std::int32_t& width, std::int32_t& height) = 0;
+  virtual bool CursorPos(PortPoint& out) = 0;
+  // One absolute pointer move in normalised coordinates 0..65535 on both axes.
+  virtual void MoveAbsolute(std::int32_t nx, std::int32_t ny) = 0;
+  virtual void LeftDown() = 0;
+  virtual void LeftUp() = 0;
+
+  // --- time ---
+  // Milliseconds since some fixed point, wrapping at 2^32.
+  virtual std::uint32_t TickCount() = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+};
+
+}  // namespace quillon
