@@ -1,0 +1,24 @@
+// The user's options with their defaults. Persisted in "Brisolt.ini" beside the executable
+// (ui/Config.h reads and writes the file).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillon {
+
+struct Settings {
+  std::int32_t AlwaysOnTop = 1;
+  std::int32_t AlwaysHint = 1;
+  std::int32_t MinimizeToTray = 0;
+  std::int32_t AlwaysPlayAgain = 1;
+  std::int32_t PlaySoundOnStart = 0;
+  std::int32_t PlaySpeed = 500;   // ms pause after each monitor command
+  std::int32_t PlayTime = 0;      // hours of autoplay; 0 = never stop
+  std::int32_t BetValue = -1;     // -1 bet max, 0 random 1..5, 1..5 fixed
+  std::string SoundFile = "Brisolt.wav";  // UTF-8
+
+  bool operator==(const Settings&) const = default;
+};
+
+}  // namespace quillon
