@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/DesktopPort.h"
 
@@ -78,6 +80,15 @@ bool LoadFromPixels(DibImage& image, const PixelRows& rows);
 // Reads a 24-bit uncompressed BMP file (bottom-up or top-down). Anything else returns
 // false and leaves the image empty.
 bool LoadBmp(DibImage& image, const std::uint8_t* data, std::size_t size);
+
+// The reverse of LoadFromPixels: top-down rows without padding. False for an empty image.
+bool ToPixelRows(const DibImage& image, PixelRows& rows);
+
+// Writes the image as a 24-bit bottom-up BMP file (the form LoadBmp and the resource build
+// read). SaveBmp replaces `path` only once the whole file is written. False for an empty
+// image or when the file cannot be written.
+bool EncodeBmp(const DibImage& image, std::vector<std::uint8_t>& out);
+bool SaveBmp(const DibImage& image, const std::string& path);
 
 // Loads a compiled-in bitmap by resource id (res/bitmaps/<id>.bmp) or by name
 // (e.g. "HINTU"). An unknown id or name returns false and leaves the image as it was.

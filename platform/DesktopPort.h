@@ -19,11 +19,13 @@ struct PortRect {
   std::int32_t bottom = 0; // exclusive
   std::int32_t width() const { return right - left; }
   std::int32_t height() const { return bottom - top; }
+  bool operator==(const PortRect&) const = default;
 };
 
 struct PortPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
+  bool operator==(const PortPoint&) const = default;
 };
 
 // Pixels captured from a window: rows top to bottom, three bytes per pixel in the order
