@@ -1,0 +1,425 @@
+// The monitor thread: finding and following the game window, reading the game screen,
+// running queued commands and reporting to the sink.
+#include "monitor/GameMonitor.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "monitor/CanvasLayout.h"
+
+namespace quillon {
+
+namespace {
+
+// A window title as a 260-character title buffer would hold it: at most 259 characters.
+std::string TitlePrefix(const std::string& title) {
+  constexpr int kMaxChars = 259;
+  int chars = 0;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    // Count UTF-8 lead bytes only, so a character is never cut in two.
+    if ((static_cast<unsigned char>(title[i]) & 0xC0) != 0x80) {
+      if (chars == kMaxChars) return title.substr(0, i);
+      ++chars;
+    }
+  }
+  return title;
+}
+
+void LoadReference(ReferenceImage& reference, int id, PortPoint at) {
+  // A reference that fails to load stays empty and then never matches.
+  LoadFromResource(reference.image, id);
+  reference.x = at.x;
+  reference.y = at.y;
+}
+
+bool StripHolds(const DibImage& strip, std::int32_t width, std::int32_t height) {
+  return !strip.empty() && strip.width() >= width && strip.height() >= height;
+}
+
+bool SampleIs(const DibImage& sample, const PortRect& rect) {
+  return !sample.empty() && sample.width() == rect.width() && sample.height() == rect.height();
+}
+
+}  // namespace
+
+CGameMonitor::CGameMonitor(DesktopPort& port) : port_(port), gameWindow_(port) {
+  LoadReference(logo_, layout::kLogoId, layout::kLogoAt);
+  LoadReference(betOne_, layout::kBetOneId, layout::kBetOneAt);
+  LoadReference(deal_, layout::kDealId, layout::kDealAt);
+  LoadReference(draw_, layout::kDrawId, layout::kDrawAt);
+  LoadFromResource(tokenDigits_, layout::kTokenDigitsId);
+  LoadFromResource(betDigits_, layout::kBetDigitsId);
+  LoadFromResource(suitStrip_, layout::kSuitStripId);
+  LoadFromResource(rankStrip_, layout::kRankStripId);
+  LoadFromResource(held_, layout::kHeldId);
+}
+
+CGameMonitor::~CGameMonitor() {
+  if (thread_.joinable()) {
+    events_.Set(kStopEvent);
+    thread_.join();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Window thread
+
+void CGameMonitor::Start(CGameMonitorSink* sink) {
+  {
+    std::scoped_lock guard(sinkLock_);
+    sink_ = sink;
+  }
+  if (thread_.joinable()) return;  // one monitor thread at a time
+  try {
+    thread_ = std::thread(&CGameMonitor::ThreadProc, this);
+  } catch (...) {
+    // No thread: the window simply never hears from the monitor.
+  }
+}
+
+void CGameMonitor::Stop() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+    events_.Set(kStopEvent);
+    thread_.join();
+  }
+  std::scoped_lock guard(sinkLock_);
+  sink_ = nullptr;
+}
+
+void CGameMonitor::QueueCommand(std::int32_t code, std::int32_t arg) {
+  std::scoped_lock guard(queueLock_);
+  try {
+    queue_.push_back(MonitorCommand{code, arg});
+  } catch (const std::bad_alloc&) {
+    return;  // the queue cannot grow: the command is dropped
+  }
+  events_.Set(kCommandEvent);
+}
+
+void CGameMonitor::CopySnapshot(GameSnapshot& out) {
+  std::scoped_lock guard(snapshotLock_);
+  out = snapshot_;
+}
+
+// ---------------------------------------------------------------------------------------
+// Monitor thread
+
+void CGameMonitor::ThreadProc() {
+  Notify(NoGame);
+  for (;;) {
+    const int woken = events_.WaitAny(std::chrono::milliseconds(kPollIntervalMs));
+    try {
+      if (woken == kCommandEvent) {
+        ExecuteCommands();
+      } else if (woken < 0) {
+        Poll();
+      } else {
+        break;
+      }
+    } catch (...) {
+      // Nothing leaves the monitor thread: a step that failed (out of memory in the port)
+      // counts as a step that found nothing.
+    }
+  }
+  Notify(Stopped);
+}
+
+void CGameMonitor::Notify(std::int32_t state) {
+  const std::int32_t old = state_.exchange(state);
+  std::scoped_lock guard(sinkLock_);
+  if (sink_ == nullptr) return;
+  try {
+    sink_->OnGameState(state, old != state);
+  } catch (...) {
+    // A sink that throws loses that notification, nothing more.
+  }
+}
+
+void CGameMonitor::Poll() {
+  if (gameWindow_.window() == 0) {
+    if (FindGameWindow()) EndHand();
+  }
+  const WindowId window = gameWindow_.window();
+  if (window == 0) return;
+  if (!port_.Exists(window)) {
+    gameWindow_.SetWindow(0);
+    Notify(NoGame);
+    return;
+  }
+  KeepForeground();
+  Notify(ClassifyScreen());
+}
+
+void CGameMonitor::ExecuteCommands() {
+  for (;;) {
+    MonitorCommand command;
+    {
+      std::scoped_lock guard(queueLock_);
+      if (queue_.empty()) return;
+      command = queue_.front();
+      queue_.pop_front();
+    }
+    switch (command.code) {
+      case FocusGame:
+        gameWindow_.BringToFront();
+        break;
+      case ClickBetOne:
+        ClickTarget(layout::kBetOneButton);
+        break;
+      case ClickBetMax:
+        ClickTarget(layout::kBetMaxButton);
+        break;
+      case ClickDeal:
+      case ClickDraw:
+        ClickTarget(layout::kDealDrawButton);
+        break;
+      case ClickCard:
+        if (command.arg >= 0 && command.arg < kHandSize) {
+          ClickTarget(layout::CardButton(command.arg));
+        }
+        break;
+      case AnswerLeaveGame:
+        AnswerLeaveGameDialog(command.arg);
+        break;
+      case Wait:
+        if (command.arg >= 0) {
+          port_.Sleep(static_cast<std::uint32_t>(command.arg));
+        } else {
+          const std::uint32_t range = 1u - static_cast<std::uint32_t>(command.arg);
+          port_.Sleep(random_.Next() % range);
+        }
+        break;
+      default:
+        break;
+    }
+    const std::int32_t delay = commandDelayMs_.load();
+    port_.Sleep(static_cast<std::uint32_t>(delay > kMinCommandPauseMs ? delay : kMinCommandPauseMs));
+  }
+}
+
+void CGameMonitor::ClickTarget(const PortRect& rect) {
+  const PortPoint point = RandomPointIn(random_, rect);
+  gameWindow_.ClickAt(point.x, point.y);  // a click that cannot be delivered is dropped
+}
+
+void CGameMonitor::AnswerLeaveGameDialog(std::int32_t arg) {
+  const PortRect& rect = (arg & 0xFF) != 0 ? layout::kLeaveAnswer : layout::kStayAnswer;
+  const WindowId dialog = port_.FindTopLevel(layout::kDialogClass, layout::kLeaveGameTitle);
+  if (dialog == 0) return;
+  const WindowId child = port_.FirstChild(dialog);
+  if (child == 0) return;
+  GameWindow answer(port_);
+  answer.SetWindow(child);
+  const PortPoint point = RandomPointIn(random_, rect);
+  answer.ClickAt(point.x, point.y);
+}
+
+// ---------------------------------------------------------------------------------------
+// Finding and following the game window
+
+bool CGameMonitor::FindGameWindow() {
+  bool accepted = false;
+  for (const WindowId top : port_.TopLevelWindows()) {
+    for (const WindowId window : port_.Descendants(top)) {
+      std::string className;
+      if (port_.ClassName(window, className) && className == layout::kCanvasClass) {
+        gameWindow_.SetWindow(window);
+        gameWindow_.SetOffset(0, 0);
+        if (gameWindow_.MatchReference(logo_)) {
+          accepted = true;
+        } else {
+          gameWindow_.SetOffset(-6, 0);
+          if (gameWindow_.MatchReference(logo_)) {
+            accepted = true;
+          } else {
+            gameWindow_.SetWindow(0);
+          }
+        }
+      }
+      port_.Sleep(1);  // keeps a search over a crowded desktop from hogging a processor
+      if (accepted) break;
+    }
+    port_.Sleep(1);
+    if (accepted) break;
+  }
+  if (!accepted) return false;
+
+  funTitle_.store(0);
+  WindowId current = gameWindow_.window();
+  for (int depth = 0; current != 0 && depth < 256; ++depth) {
+    const std::string title = TitlePrefix(port_.Title(current));
+    if (!title.empty() && title.find(layout::kFunWord) != std::string::npos) {
+      funTitle_.store(1);
+      break;
+    }
+    current = port_.Parent(current);
+  }
+  return true;
+}
+
+void CGameMonitor::KeepForeground() {
+  if (autoplayActive_.load() == 0) return;
+  // Elapsed times are differences of 32-bit tick counts, so the counter's wrap every 49.7
+  // days neither stops the checks nor pulls the game forward early.
+  const std::uint32_t now = port_.TickCount();
+  if (!(now - lastCheckTime_ > 1000u)) return;
+  lastCheckTime_ = now;
+  if (gameWindow_.IsNotForeground()) {
+    if (backgroundSince_ == 0) backgroundSince_ = now;
+    if (now - backgroundSince_ > 5000u) {
+      backgroundSince_ = 0;
+      gameWindow_.BringToFront();
+    }
+  } else {
+    backgroundSince_ = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading the screen
+
+std::int32_t CGameMonitor::ClassifyScreen() {
+  if (port_.FindTopLevel(layout::kDialogClass, layout::kLeaveGameTitle) != 0) {
+    return LeaveGameDialog;
+  }
+  if (gameWindow_.MatchReference(deal_)) {
+    EndHand();
+    ConfirmedRead(&CGameMonitor::ReadBet, bet_);
+    return ReadyToDeal;
+  }
+  if (gameWindow_.MatchReference(betOne_)) {
+    EndHand();
+    ConfirmedRead(&CGameMonitor::ReadTokens, tokens_);
+    ConfirmedRead(&CGameMonitor::ReadBet, bet_);
+    return AwaitingBet;
+  }
+  if (gameWindow_.MatchReference(draw_)) {
+    ReadCards();
+    ConfirmedRead(&CGameMonitor::ReadTokens, tokens_);
+    std::scoped_lock guard(snapshotLock_);
+    dealt_ = true;
+    return HandDealt;
+  }
+  return UnknownScreen;
+}
+
+void CGameMonitor::ConfirmedRead(Reader reader, std::atomic<std::int32_t>& target) {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  std::int32_t third = 0;
+  if (!(this->*reader)(first)) return;
+  port_.Sleep(1);
+  if (!(this->*reader)(second)) return;
+  port_.Sleep(1);
+  if (!(this->*reader)(third)) return;
+  if (first == second && second == third) target.store(first);
+}
+
+bool CGameMonitor::ReadTokens(std::int32_t& value) {
+  using layout::kTokenGlyphHeight;
+  using layout::kTokenGlyphWidth;
+  if (!StripHolds(tokenDigits_, 10 * kTokenGlyphWidth, kTokenGlyphHeight)) return false;
+  DibImage sample;
+  if (!gameWindow_.Capture(&layout::kTokenField, sample)) return false;
+  if (!SampleIs(sample, layout::kTokenField)) return false;
+  // Ten digits can already exceed the 32-bit field; such a field is not taken for a count.
+  constexpr int kMaxDigits = 9;
+  std::int32_t result = 0;
+  int digits = 0;
+  for (std::int32_t x = 0; x + kTokenGlyphWidth <= sample.width(); ++x) {
+    for (std::int32_t d = 0; d < 10; ++d) {
+      if (MatchWhiteGlyph(sample, x, tokenDigits_, d)) {
+        if (++digits > kMaxDigits) return false;
+        result = result * 10 + d;
+        break;
+      }
+    }
+  }
+  if (digits == 0) return false;
+  value = result;
+  return true;
+}
+
+bool CGameMonitor::ReadBet(std::int32_t& value) {
+  using layout::kBetGlyphWidth;
+  const std::int32_t height = layout::kBetField.height();
+  if (!StripHolds(betDigits_, 5 * kBetGlyphWidth, height)) return false;
+  DibImage sample;
+  if (!gameWindow_.Capture(&layout::kBetField, sample)) return false;
+  if (!SampleIs(sample, layout::kBetField)) return false;
+  for (std::int32_t n = 0; n < 5; ++n) {
+    const CellRect cell{kBetGlyphWidth * n, 0, kBetGlyphWidth * (n + 1), height};
+    if (MatchCell(cell, betDigits_, sample)) {
+      value = n + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t CGameMonitor::ReadSuit(std::int32_t cardX) {
+  using layout::kSuitCellWidth;
+  const PortRect area = layout::SuitArea(cardX);
+  if (!StripHolds(suitStrip_, kSuitCount * kSuitCellWidth, area.height())) return -1;
+  DibImage sample;
+  if (!gameWindow_.Capture(&area, sample) || !SampleIs(sample, area)) return -1;
+  for (std::int32_t n = 0; n < kSuitCount; ++n) {
+    const CellRect cell{kSuitCellWidth * n, 0, kSuitCellWidth * (n + 1), area.height()};
+    if (MatchCell(cell, suitStrip_, sample)) return n;
+  }
+  return -1;
+}
+
+std::int32_t CGameMonitor::ReadRank(std::int32_t cardX) {
+  using layout::kRankBandHeight;
+  using layout::kRankCellWidth;
+  const PortRect area = layout::RankArea(cardX);
+  if (!StripHolds(rankStrip_, kRankCount * kRankCellWidth, 2 * kRankBandHeight)) return -1;
+  DibImage sample;
+  if (!gameWindow_.Capture(&area, sample) || !SampleIs(sample, area)) return -1;
+  for (std::int32_t n = 0; n < kRankCount; ++n) {
+    const std::int32_t left = kRankCellWidth * n;
+    const std::int32_t right = left + kRankCellWidth;
+    const CellRect red{left, 0, right, kRankBandHeight};
+    const CellRect black{left, kRankBandHeight, right, 2 * kRankBandHeight};
+    if (MatchCell(red, rankStrip_, sample) || MatchCell(black, rankStrip_, sample)) return n;
+  }
+  return -1;
+}
+
+bool CGameMonitor::IsHeld(std::int32_t cardX) {
+  const PortRect area = layout::HeldArea(cardX);
+  DibImage sample;
+  if (!gameWindow_.Capture(&area, sample)) return false;
+  return MatchWhole(held_, sample);
+}
+
+void CGameMonitor::ReadCards() {
+  std::scoped_lock guard(snapshotLock_);
+  for (int i = 0; i < kHandSize; ++i) {
+    const std::int32_t x = layout::kCardX[i];
+    const std::int32_t suit = ReadSuit(x);
+    if (suit < 0) continue;
+    const std::int32_t rank = ReadRank(x);
+    if (rank < 0) continue;
+    const bool held = IsHeld(x);
+    CardSlot slot;  // written whole: every other byte zero
+    SetCard(slot, rank, suit, held);
+    snapshot_.slots[i] = slot;
+    snapshot_.handCode = 0;
+  }
+}
+
+void CGameMonitor::EndHand() {
+  std::scoped_lock guard(snapshotLock_);
+  if (dealt_) {
+    for (CardSlot& slot : snapshot_.slots) slot.present = 0;
+    snapshot_.handCode = 0;
+    handsPlayed_.store(handsPlayed_.load() + 1);
+  }
+  dealt_ = false;
+}
+
+}  // namespace quillon

@@ -1,0 +1,122 @@
+#include "monitor/GameWindow.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillon {
+
+std::int32_t NormalisedCoordinate(std::int32_t pixel, std::int32_t size) {
+  // A screen of one pixel (or a broken size report) has no scale: everything maps to 0.
+  if (size < 2) return 0;
+  const double scaled = 65535.0 / static_cast<double>(size - 1) * static_cast<double>(pixel);
+  const double truncated = std::trunc(scaled);
+  if (truncated >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (truncated <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(truncated);
+}
+
+void SendAbsoluteMove(DesktopPort& port, std::int32_t x, std::int32_t y) {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  port.ScreenSize(width, height);
+  port.MoveAbsolute(NormalisedCoordinate(x, width), NormalisedCoordinate(y, height));
+}
+
+void SendLeftClick(DesktopPort& port) {
+  port.LeftDown();
+  port.LeftUp();
+}
+
+bool GameWindow::Capture(const PortRect* rect, DibImage& image) {
+  std::scoped_lock guard(lock_);
+  if (window_ == 0) return false;
+  if (rect == nullptr) return CaptureClientRect(port_, window_, nullptr, image);
+  PortRect shifted = *rect;
+  shifted.left += offsetX_;
+  shifted.right += offsetX_;
+  shifted.top += offsetY_;
+  shifted.bottom += offsetY_;
+  return CaptureClientRect(port_, window_, &shifted, image);
+}
+
+void GameWindow::BringToFront() {
+  std::scoped_lock guard(lock_);
+  if (window_ != 0) port_.BringToFront(window_);
+}
+
+bool GameWindow::MatchReference(const ReferenceImage& reference) {
+  std::scoped_lock guard(lock_);
+  if (window_ == 0 || reference.image.empty()) return false;
+  PortRect rect;
+  rect.left = reference.x;
+  rect.top = reference.y;
+  rect.right = reference.x + reference.image.width();
+  rect.bottom = reference.y + std::abs(reference.image.height());
+  DibImage sample;
+  if (!Capture(&rect, sample)) return false;
+  return MatchWhole(reference.image, sample);
+}
+
+bool GameWindow::IsNotForeground() {
+  std::scoped_lock guard(lock_);
+  if (window_ == 0) return false;
+  const WindowId foreground = port_.ForegroundWindow();
+  // The chain is finite on any sane desktop; the bound keeps a looping parent report from
+  // hanging the monitor.
+  WindowId current = window_;
+  for (int depth = 0; current != 0 && depth < 256; ++depth) {
+    if (current == foreground) return false;
+    current = port_.Parent(current);
+  }
+  return true;
+}
+
+bool GameWindow::ClickAt(std::int32_t x, std::int32_t y) {
+  std::scoped_lock guard(lock_);
+  if (window_ == 0) return false;
+  for (int i = 0; i < kFocusTries && IsNotForeground(); ++i) {
+    port_.Sleep(1);
+    BringToFront();
+  }
+  if (IsNotForeground()) return false;
+  PortPoint saved;
+  if (!port_.CursorPos(saved)) return false;
+  PortPoint target{x + offsetX_, y + offsetY_};
+  if (!port_.ClientToScreen(window_, target)) return false;
+  SendAbsoluteMove(port_, target.x, target.y);
+  SendLeftClick(port_);
+  SendAbsoluteMove(port_, saved.x, saved.y);
+  return true;
+}
+
+void GameWindow::SetWindow(WindowId window) {
+  std::scoped_lock guard(lock_);
+  window_ = window;
+}
+
+void GameWindow::SetOffset(std::int32_t x, std::int32_t y) {
+  std::scoped_lock guard(lock_);
+  offsetX_ = x;
+  offsetY_ = y;
+}
+
+WindowId GameWindow::window() {
+  std::scoped_lock guard(lock_);
+  return window_;
+}
+
+std::int32_t GameWindow::offsetX() {
+  std::scoped_lock guard(lock_);
+  return offsetX_;
+}
+
+std::int32_t GameWindow::offsetY() {
+  std::scoped_lock guard(lock_);
+  return offsetY_;
+}
+
+}  // namespace quillon

@@ -1,0 +1,130 @@
+// The monitor thread's life and its notifications when no game is open: the thread runs for
+// real, time-outs are real 100 ms waits, and every pause runs on the fake's virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "monitor/GameMonitor.h"
+#include "platform/fake/FakeDesktop.h"
+#include "tests/unit/monitor/SinkRecorder.h"
+
+namespace quillon {
+namespace {
+
+using testing::Note;
+using testing::SinkRecorder;
+using Notes = std::vector<Note>;
+
+// Polls `done` every few milliseconds for at most 20 s.
+template <typename Done>
+bool Eventually(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class MonitorThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A desktop with windows but no game: every poll searches it and sleeps 1 ms per window.
+    const WindowId editor = desk.CreateWindow(0, "Editor", "notes", 0, 0, 300, 300);
+    desk.CreateWindow(editor, "Canvas", "", 0, 0, 100, 100);
+    desk.CreateWindow(editor, "sunawtcanvas", "", 0, 0, 100, 100);
+    desk.SetForeground(editor);
+    desk.SetSleepHook([this](std::uint32_t ms) {
+      if (ms == 1) ++searchSleeps;
+    });
+  }
+
+  FakeDesktop desk;
+  std::atomic<int> searchSleeps{0};
+  SinkRecorder sink;
+};
+
+TEST_F(MonitorThreadTest, WithoutAGameTheSinkHearsNoGameThenNothingUntilStopped) {
+  CGameMonitor monitor(desk);
+  EXPECT_EQ(monitor.state(), Stopped);
+  monitor.Start(&sink);
+  ASSERT_TRUE(sink.WaitForCount(1));
+  // Three windows searched plus one pause per top-level window: four 1 ms sleeps a poll.
+  ASSERT_TRUE(Eventually([&] { return searchSleeps.load() >= 5 * 4; }));
+  EXPECT_EQ(monitor.state(), NoGame);
+  monitor.Stop();
+  // (0, true) arrives before Stop returns.
+  EXPECT_EQ(sink.Notes(), (Notes{{NoGame, true}, {Stopped, true}}));
+  EXPECT_EQ(monitor.state(), Stopped);
+  // A second Stop only clears the already clear sink.
+  monitor.Stop();
+  EXPECT_EQ(sink.Notes().size(), 2u);
+}
+
+TEST_F(MonitorThreadTest, SecondStartReplacesTheSinkButRunsOneThread) {
+  CGameMonitor monitor(desk);
+  SinkRecorder second;
+  monitor.Start(&sink);
+  ASSERT_TRUE(sink.WaitForCount(1));
+  monitor.Start(&second);
+  monitor.Stop();
+  EXPECT_EQ(sink.Notes(), (Notes{{NoGame, true}}));
+  EXPECT_EQ(second.Notes(), (Notes{{Stopped, true}}));
+}
+
+TEST_F(MonitorThreadTest, RestartAfterStopStartsAFreshThread) {
+  CGameMonitor monitor(desk);
+  monitor.Start(&sink);
+  monitor.Stop();
+  SinkRecorder again;
+  monitor.Start(&again);
+  ASSERT_TRUE(again.WaitForCount(1));
+  monitor.Stop();
+  EXPECT_EQ(again.Notes(), (Notes{{NoGame, true}, {Stopped, true}}));
+}
+
+TEST_F(MonitorThreadTest, DestructorStopsARunningThread) {
+  {
+    CGameMonitor monitor(desk);
+    monitor.Start(&sink);
+    ASSERT_TRUE(sink.WaitForCount(1));
+  }
+  EXPECT_EQ(sink.Notes(), (Notes{{NoGame, true}, {Stopped, true}}));
+}
+
+TEST_F(MonitorThreadTest, CommandsQueuedDuringABatchRunInThatBatchInOrder) {
+  CGameMonitor monitor(desk);
+  std::vector<std::uint32_t> sleeps;
+  std::mutex sleepsMutex;
+  std::atomic<bool> queuedMore{false};
+  std::atomic<int> batchPauses{0};
+  desk.SetSleepHook([&](std::uint32_t ms) {
+    {
+      std::scoped_lock lock(sleepsMutex);
+      sleeps.push_back(ms);
+    }
+    if (ms == 300 && !queuedMore.exchange(true)) {
+      // While the first command's pause runs, more commands arrive.
+      monitor.QueueCommand(Wait, 7);
+      monitor.QueueCommand(Wait, 8);
+    }
+    if (ms == 100) ++batchPauses;
+  });
+  monitor.Start(&sink);
+  ASSERT_TRUE(sink.WaitForCount(1));
+  monitor.QueueCommand(Wait, 300);
+  ASSERT_TRUE(Eventually([&] { return batchPauses.load() >= 3; }));
+  monitor.Stop();
+  std::scoped_lock lock(sleepsMutex);
+  // The three waits and their pauses follow each other with no search (1 ms sleeps) between.
+  const std::vector<std::uint32_t> batch = {300, 100, 7, 100, 8, 100};
+  const auto at = std::search(sleeps.begin(), sleeps.end(), batch.begin(), batch.end());
+  EXPECT_NE(at, sleeps.end());
+}
+
+}  // namespace
+}  // namespace quillon
