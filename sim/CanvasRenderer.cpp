@@ -32,7 +32,7 @@ constexpr int kBigCellW = 8, kBigCellH = 9;
 // everything outside the buffer is clipped.
 class Frame {
  public:
-  Frame(int width, int height, int dx) : dx_(dx) {
+  Frame(int width, int height, int dx, int dy = 0) : dx_(dx), dy_(dy) {
     rows_.width = width;
     rows_.height = height;
     rows_.bgr.assign(static_cast<std::size_t>(width) * height * 3, 0);
@@ -43,18 +43,19 @@ class Frame {
   // Backgrounds that only change from row to row are filled across the whole buffer,
   // so that a shifted canvas has no gap at its right edge.
   void FillRowsRaw(int top, int bottom, Rgb from, Rgb to) {
-    for (int y = std::max(top, 0); y < std::min(bottom, rows_.height); ++y) {
+    for (int y = std::max(top, -dy_); y < std::min(bottom, rows_.height - dy_); ++y) {
       const Rgb c = Mix(from, to, y - top, std::max(1, bottom - top - 1));
-      for (int x = 0; x < rows_.width; ++x) SetRaw(x, y, c);
+      for (int x = 0; x < rows_.width; ++x) SetRaw(x, y + dy_, c);
     }
   }
 
-  void Set(int x, int y, Rgb c) { SetRaw(x + dx_, y, c); }
+  void Set(int x, int y, Rgb c) { SetRaw(x + dx_, y + dy_, c); }
 
   void Blend(int x, int y, Rgb c, int alpha) {
     if (alpha <= 0) return;
     if (alpha >= 255) return Set(x, y, c);
     x += dx_;
+    y += dy_;
     if (!Inside(x, y)) return;
     std::uint8_t* p = Pixel(x, y);
     p[0] = static_cast<std::uint8_t>((c.b * alpha + p[0] * (255 - alpha) + 127) / 255);
@@ -131,6 +132,7 @@ class Frame {
 
   PixelRows rows_;
   int dx_;
+  int dy_;
 };
 
 // ---- lettering -------------------------------------------------------------------------
@@ -139,17 +141,22 @@ enum class Font { kSmall, kBig };
 
 const ArtImage& FontArt(Font font) { return Art(font == Font::kSmall ? "font_small" : "font_big"); }
 
+// The small font is set in fixed cells; the big one by each glyph's inked width.
 int GlyphWidth(Font font, char ch) {
   if (font == Font::kSmall) return 5;
-  if (ch == ' ') return 3;
-  const ArtImage& art = FontArt(font);
+  static const std::array<int, 64> widths = [] {
+    std::array<int, 64> w{};
+    const ArtImage& art = FontArt(Font::kBig);
+    for (int code = 32; code <= 95 && !art.empty(); ++code) {
+      for (int y = 0; y < kBigCellH; ++y)
+        for (int x = 0; x < kBigCellW; ++x)
+          if (*art.At((code - 32) * kBigCellW + x, y) != 0) w[code - 32] = std::max(w[code - 32], x + 1);
+    }
+    w[0] = 3;  // space
+    return w;
+  }();
   const int code = static_cast<unsigned char>(ch);
-  if (code < 32 || code > 95 || art.empty()) return 0;
-  int width = 0;
-  for (int y = 0; y < kBigCellH; ++y)
-    for (int x = 0; x < kBigCellW; ++x)
-      if (*art.At((code - 32) * kBigCellW + x, y) != 0) width = std::max(width, x + 1);
-  return width;
+  return code >= 32 && code <= 95 ? widths[code - 32] : 0;
 }
 
 int TextWidth(Font font, std::string_view text, int scale = 1) {
@@ -361,6 +368,14 @@ PixelRows RenderCanvas(const TableView& view, const RenderOptions& options) {
   CentredText(f, Font::kBig, StatusLine(view), 200, 268, Rgb{255, 226, 90}, kDarkOutline);
   DrawTokens(f, view);
   DrawButtons(f, view);
+  return f.Take();
+}
+
+PixelRows RenderTokenField(std::int64_t tokens) {
+  Frame f(kTokenField.width(), kTokenField.height(), -kTokenField.left, -kTokenField.top);
+  TableView view;
+  view.tokens = tokens;
+  DrawTokens(f, view);
   return f.Take();
 }
 

@@ -42,6 +42,9 @@ struct RenderOptions {
 };
 
 PixelRows RenderCanvas(const TableView& view, const RenderOptions& options = {});
+// Just the token field (kTokenField) of a canvas showing this count: the same pixels as
+// RenderCanvas draws there, at a fraction of the cost.
+PixelRows RenderTokenField(std::int64_t tokens);
 // `reason` is the line under the question, e.g. "YOU ARE OUT OF TOKENS."
 PixelRows RenderLeaveDialog(const std::string& reason);
 
