@@ -1,0 +1,582 @@
+#include "platform/x11/X11Desktop.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "platform/NormalisedCoords.h"
+
+namespace quillon {
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Waits for a reply; errors come back here (and are dropped) instead of into the event queue.
+template <typename T, typename Cookie, typename Fn>
+Reply<T> Get(xcb_connection_t* c, Fn fn, Cookie cookie) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<T> reply(fn(c, cookie, &error));
+  std::free(error);
+  return reply;
+}
+
+// Sends nothing more; waits until the server has handled a checked request, dropping errors.
+bool Check(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+  xcb_generic_error_t* error = xcb_request_check(c, cookie);
+  const bool ok = error == nullptr;
+  std::free(error);
+  return ok;
+}
+
+struct PixelFormat {
+  int bitsPerPixel = 0;
+  int scanlinePad = 0;
+  std::uint32_t red = 0, green = 0, blue = 0;
+};
+
+// Shift and width of a contiguous channel mask.
+void MaskShape(std::uint32_t mask, int& shift, int& bits) {
+  shift = 0;
+  bits = 0;
+  if (mask == 0) return;
+  while (((mask >> shift) & 1u) == 0) ++shift;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1u) != 0) ++bits;
+}
+
+std::uint8_t Channel(std::uint32_t value, std::uint32_t mask) {
+  int shift = 0;
+  int bits = 0;
+  MaskShape(mask, shift, bits);
+  if (bits == 0) return 0;
+  const std::uint32_t v = (value & mask) >> shift;
+  if (bits >= 8) return static_cast<std::uint8_t>(v >> (bits - 8));
+  // Widen a short channel so that its maximum becomes 255.
+  return static_cast<std::uint8_t>(v * 255u / ((1u << bits) - 1u));
+}
+
+}  // namespace
+
+struct X11Desktop::Impl {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = 0;
+  std::int32_t screenWidth = 0;
+  std::int32_t screenHeight = 0;
+  bool lsbFirst = true;  // the server's image byte order
+  std::map<std::uint8_t, std::pair<int, int>> formats;   // depth -> (bits per pixel, pad)
+  std::map<xcb_visualid_t, xcb_visualtype_t> visuals;
+  xcb_visualid_t rootVisual = 0;
+
+  xcb_atom_t wmState = 0;
+  xcb_atom_t netWmName = 0;
+  xcb_atom_t utf8String = 0;
+  xcb_atom_t netActiveWindow = 0;
+  xcb_atom_t netSupportingWmCheck = 0;
+
+  ~Impl() {
+    if (c != nullptr) xcb_disconnect(c);
+  }
+
+  // Errors of unchecked requests would pile up in the event queue; nothing else arrives there
+  // because this connection selects no events.
+  void DrainEvents() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+  }
+
+  xcb_atom_t Atom(const char* name) {
+    auto reply = Get<xcb_intern_atom_reply_t>(
+        c, xcb_intern_atom_reply,
+        xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
+
+  // A property's raw value (at most maxBytes of it); false when absent or unreadable.
+  bool Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                std::string& value, xcb_atom_t* actualType = nullptr,
+                std::uint32_t maxBytes = 65536) {
+    auto reply = Get<xcb_get_property_reply_t>(
+        c, xcb_get_property_reply,
+        xcb_get_property(c, 0, window, property, type, 0, maxBytes / 4));
+    if (!reply || reply->type == XCB_ATOM_NONE) return false;
+    if (type != XCB_ATOM_ANY && reply->type != type) return false;
+    const int length = xcb_get_property_value_length(reply.get());
+    value.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                 length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (actualType) *actualType = reply->type;
+    return true;
+  }
+
+  xcb_window_t WindowProperty(xcb_window_t window, xcb_atom_t property) {
+    std::string value;
+    if (!Property(window, property, XCB_ATOM_WINDOW, value) || value.size() != 4) return 0;
+    xcb_window_t w = 0;
+    std::memcpy(&w, value.data(), 4);
+    return w;
+  }
+
+  bool HasWmState(xcb_window_t window) {
+    std::string value;
+    return Property(window, wmState, XCB_ATOM_ANY, value, nullptr, 64);
+  }
+
+  bool WindowManagerRunning() { return WindowProperty(root, netSupportingWmCheck) != 0; }
+
+  // Children in stacking order, bottom first. False when the window is gone.
+  bool Tree(xcb_window_t window, std::vector<xcb_window_t>& children, xcb_window_t* parent) {
+    auto reply = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, window));
+    if (!reply) return false;
+    const xcb_window_t* first = xcb_query_tree_children(reply.get());
+    children.assign(first, first + xcb_query_tree_children_length(reply.get()));
+    if (parent) *parent = reply->parent;
+    return true;
+  }
+
+  // The client window inside a window manager's frame: the first window carrying WM_STATE,
+  // searched level by level. 0 when there is none.
+  xcb_window_t ClientIn(xcb_window_t frame) {
+    std::vector<xcb_window_t> level{frame};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+      std::vector<xcb_get_property_cookie_t> cookies;
+      for (xcb_window_t w : level) {
+        cookies.push_back(xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0));
+      }
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        auto reply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookies[i]);
+        if (reply && reply->type != XCB_ATOM_NONE) {
+          // Collect the remaining replies before returning.
+          for (std::size_t j = i + 1; j < level.size(); ++j) {
+            Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookies[j]);
+          }
+          return level[i];
+        }
+      }
+      std::vector<xcb_window_t> next;
+      for (xcb_window_t w : level) {
+        std::vector<xcb_window_t> children;
+        if (Tree(w, children, nullptr)) next.insert(next.end(), children.begin(), children.end());
+      }
+      level = std::move(next);
+    }
+    return 0;
+  }
+
+  std::vector<WindowId> TopLevels() {
+    std::vector<xcb_window_t> children;
+    if (!Tree(root, children, nullptr)) return {};
+    std::vector<WindowId> out;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      const xcb_window_t client = ClientIn(*it);
+      out.push_back(client != 0 ? client : *it);
+    }
+    return out;
+  }
+
+  // True for an application's top-level window: it carries WM_STATE, or its parent is the root.
+  bool IsTopLevel(xcb_window_t window, xcb_window_t parent) {
+    return parent == root || HasWmState(window);
+  }
+
+  // The top-level window that contains `window` (itself if it is one); 0 when it is gone.
+  xcb_window_t TopLevelOf(xcb_window_t window) {
+    for (int guard = 0; guard < 64 && window != 0 && window != root; ++guard) {
+      std::vector<xcb_window_t> children;
+      xcb_window_t parent = 0;
+      if (!Tree(window, children, &parent)) return 0;
+      if (IsTopLevel(window, parent)) return window;
+      window = parent;
+    }
+    return 0;
+  }
+
+  // The root's child that holds `window` (its frame under a window manager).
+  xcb_window_t RootChildOf(xcb_window_t window) {
+    for (int guard = 0; guard < 64 && window != 0 && window != root; ++guard) {
+      std::vector<xcb_window_t> children;
+      xcb_window_t parent = 0;
+      if (!Tree(window, children, &parent)) return 0;
+      if (parent == root) return window;
+      window = parent;
+    }
+    return 0;
+  }
+
+  void AddDescendants(xcb_window_t window, std::vector<WindowId>& out, int depth) {
+    std::vector<xcb_window_t> children;
+    if (depth > 64 || !Tree(window, children, nullptr)) return;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      out.push_back(*it);
+      AddDescendants(*it, out, depth + 1);
+    }
+  }
+
+  bool Geometry(xcb_window_t window, std::int32_t& width, std::int32_t& height) {
+    auto reply = Get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply,
+                                               xcb_get_geometry(c, window));
+    if (!reply) return false;
+    width = reply->width;
+    height = reply->height;
+    return true;
+  }
+
+  bool Format(std::uint8_t depth, xcb_visualid_t visual, PixelFormat& out) {
+    auto f = formats.find(depth);
+    auto v = visuals.find(visual != 0 ? visual : rootVisual);
+    if (f == formats.end() || v == visuals.end()) return false;
+    out.bitsPerPixel = f->second.first;
+    out.scanlinePad = f->second.second;
+    out.red = v->second.red_mask;
+    out.green = v->second.green_mask;
+    out.blue = v->second.blue_mask;
+    return (out.bitsPerPixel == 16 || out.bitsPerPixel == 24 || out.bitsPerPixel == 32) &&
+           out.red != 0 && out.green != 0 && out.blue != 0;
+  }
+
+  // Sends one synthetic event and waits (briefly, bounded) until the server has applied it to
+  // the pointer. A window manager's passive button grab freezes the pointer until it replays
+  // the press; without the wait, a move sent right after a release could be applied first and
+  // the release would land where the pointer went back to.
+  void SendFake(std::uint8_t type, std::uint8_t detail, std::int16_t x, std::int16_t y) {
+    Check(c, xcb_test_fake_input_checked(c, type, detail, XCB_CURRENT_TIME, root, x, y, 0));
+    DrainEvents();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (xcb_connection_has_error(c) == 0) {
+      auto pointer = Get<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply,
+                                                    xcb_query_pointer(c, root));
+      if (!pointer) return;
+      const bool pressed = (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
+      const bool applied = type == XCB_MOTION_NOTIFY
+                               ? pointer->root_x == x && pointer->root_y == y
+                               : pressed == (type == XCB_BUTTON_PRESS);
+      if (applied || std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+};
+
+X11Desktop::X11Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+X11Desktop::~X11Desktop() = default;
+
+std::unique_ptr<X11Desktop> X11Desktop::Create(const std::string& display, std::string& error) {
+  const char* name = display.empty() ? nullptr : display.c_str();
+  if (name == nullptr && std::getenv("DISPLAY") == nullptr) {
+    error = "no X display: DISPLAY is not set";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  int screenNumber = 0;
+  impl->c = xcb_connect(name, &screenNumber);
+  if (xcb_connection_has_error(impl->c) != 0) {
+    error = "cannot connect to the X display " +
+            std::string(name ? name : std::getenv("DISPLAY"));
+    return nullptr;
+  }
+  const xcb_setup_t* setup = xcb_get_setup(impl->c);
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) {
+    error = "the X display has no screen " + std::to_string(screenNumber);
+    return nullptr;
+  }
+  const xcb_screen_t* screen = screens.data;
+  impl->root = screen->root;
+  impl->screenWidth = screen->width_in_pixels;
+  impl->screenHeight = screen->height_in_pixels;
+  impl->rootVisual = screen->root_visual;
+  impl->lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f)) {
+    impl->formats[f.data->depth] = {f.data->bits_per_pixel, f.data->scanline_pad};
+  }
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0; xcb_depth_next(&d)) {
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+      impl->visuals[v.data->visual_id] = *v.data;
+    }
+  }
+
+  const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(impl->c, &xcb_test_id);
+  if (xtest == nullptr || !xtest->present) {
+    error = "the X server has no XTEST extension, which synthetic input needs";
+    return nullptr;
+  }
+
+  impl->wmState = impl->Atom("WM_STATE");
+  impl->netWmName = impl->Atom("_NET_WM_NAME");
+  impl->utf8String = impl->Atom("UTF8_STRING");
+  impl->netActiveWindow = impl->Atom("_NET_ACTIVE_WINDOW");
+  impl->netSupportingWmCheck = impl->Atom("_NET_SUPPORTING_WM_CHECK");
+  if (impl->wmState == XCB_ATOM_NONE || impl->netActiveWindow == XCB_ATOM_NONE ||
+      xcb_connection_has_error(impl->c) != 0) {
+    error = "the X server stopped answering";
+    return nullptr;
+  }
+  return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(impl)));
+}
+
+std::unique_ptr<DesktopPort> CreateX11DesktopPort(std::string& error) {
+  return X11Desktop::Create("", error);
+}
+
+std::vector<WindowId> X11Desktop::TopLevelWindows() {
+  std::scoped_lock lock(mutex_);
+  impl_->DrainEvents();
+  return impl_->TopLevels();
+}
+
+std::vector<WindowId> X11Desktop::Descendants(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  std::vector<WindowId> out;
+  if (window != 0) impl_->AddDescendants(window, out, 0);
+  return out;
+}
+
+bool X11Desktop::ClassName(WindowId window, std::string& out) {
+  std::scoped_lock lock(mutex_);
+  std::string value;
+  if (window == 0 || !impl_->Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, value, nullptr, 1024)) {
+    return false;
+  }
+  // "instance\0class\0": the class is the second string.
+  const std::size_t end = value.find('\0');
+  if (end == std::string::npos) return false;
+  const std::string rest = value.substr(end + 1);
+  out = rest.substr(0, rest.find('\0'));
+  return true;
+}
+
+std::string X11Desktop::Title(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  if (window == 0) return {};
+  std::string value;
+  if (impl_->Property(window, impl_->netWmName, impl_->utf8String, value)) return value;
+  xcb_atom_t type = XCB_ATOM_NONE;
+  if (!impl_->Property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, value, &type)) return {};
+  if (type == impl_->utf8String) return value;
+  if (type != XCB_ATOM_STRING) return {};
+  // STRING is Latin-1.
+  std::string utf8;
+  for (unsigned char ch : value) {
+    if (ch < 0x80) {
+      utf8 += static_cast<char>(ch);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (ch >> 6));
+      utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+WindowId X11Desktop::Parent(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  std::vector<xcb_window_t> children;
+  xcb_window_t parent = 0;
+  if (window == 0 || !impl_->Tree(window, children, &parent)) return 0;
+  if (impl_->IsTopLevel(window, parent)) return 0;
+  return parent;
+}
+
+WindowId X11Desktop::FirstChild(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  std::vector<xcb_window_t> children;
+  if (window == 0 || !impl_->Tree(window, children, nullptr) || children.empty()) return 0;
+  return children.back();  // topmost
+}
+
+bool X11Desktop::Exists(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  if (window == 0) return false;
+  auto reply = Get<xcb_get_window_attributes_reply_t>(
+      impl_->c, xcb_get_window_attributes_reply, xcb_get_window_attributes(impl_->c, window));
+  return reply != nullptr;
+}
+
+WindowId X11Desktop::FindTopLevel(const std::string& className, const std::string& title) {
+  std::scoped_lock lock(mutex_);
+  for (WindowId w : impl_->TopLevels()) {
+    std::string cls;
+    if (ClassName(w, cls) && cls == className && Title(w) == title) return w;
+  }
+  return 0;
+}
+
+WindowId X11Desktop::ForegroundWindow() {
+  std::scoped_lock lock(mutex_);
+  const xcb_window_t active = impl_->WindowProperty(impl_->root, impl_->netActiveWindow);
+  if (active != 0) return active;
+  auto focus = Get<xcb_get_input_focus_reply_t>(impl_->c, xcb_get_input_focus_reply,
+                                                xcb_get_input_focus(impl_->c));
+  if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+      focus->focus == impl_->root) {
+    return 0;
+  }
+  return impl_->TopLevelOf(focus->focus);
+}
+
+void X11Desktop::BringToFront(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  xcb_connection_t* c = impl_->c;
+  const xcb_window_t top = impl_->TopLevelOf(window);
+  if (top == 0) return;
+  const xcb_window_t frame = impl_->RootChildOf(top);
+  const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+  if (frame != 0) {
+    Check(c, xcb_configure_window_checked(c, frame, XCB_CONFIG_WINDOW_STACK_MODE, above));
+  }
+  if (!impl_->WindowManagerRunning()) {
+    Check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, top, XCB_CURRENT_TIME));
+    impl_->DrainEvents();
+    return;
+  }
+  // EWMH activation request; source 2 says it comes from a pager-like tool acting for the
+  // user, which window managers honour without focus-stealing checks.
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = top;
+  message.type = impl_->netActiveWindow;
+  message.data.data32[0] = 2;
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  message.data.data32[2] = impl_->WindowProperty(impl_->root, impl_->netActiveWindow);
+  Check(c, xcb_send_event_checked(
+               c, 0, impl_->root,
+               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+               reinterpret_cast<const char*>(&message)));
+  impl_->DrainEvents();
+  // The window manager acts on its own time; give it a short while so that the caller's next
+  // look at the foreground window sees the outcome.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (impl_->WindowProperty(impl_->root, impl_->netActiveWindow) != top &&
+         std::chrono::steady_clock::now() < deadline && xcb_connection_has_error(c) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool X11Desktop::ClientRect(WindowId window, PortRect& out) {
+  std::scoped_lock lock(mutex_);
+  std::int32_t w = 0;
+  std::int32_t h = 0;
+  if (window == 0 || !impl_->Geometry(window, w, h)) return false;
+  out = PortRect{0, 0, w, h};
+  return true;
+}
+
+bool X11Desktop::Capture(WindowId window, const PortRect& rect, PixelRows& out) {
+  std::scoped_lock lock(mutex_);
+  xcb_connection_t* c = impl_->c;
+  if (window == 0 || rect.left < 0 || rect.top < 0 || rect.width() <= 0 || rect.height() <= 0 ||
+      rect.right > 32767 || rect.bottom > 32767) {
+    return false;
+  }
+  auto image = Get<xcb_get_image_reply_t>(
+      c, xcb_get_image_reply,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(rect.left),
+                    static_cast<std::int16_t>(rect.top), static_cast<std::uint16_t>(rect.width()),
+                    static_cast<std::uint16_t>(rect.height()), ~0u));
+  if (!image) return false;  // gone, unmapped, or the rectangle leaves the window
+  PixelFormat format;
+  if (!impl_->Format(image->depth, image->visual, format)) return false;
+  const std::size_t w = static_cast<std::size_t>(rect.width());
+  const std::size_t h = static_cast<std::size_t>(rect.height());
+  const std::size_t bytesPerPixel = static_cast<std::size_t>(format.bitsPerPixel) / 8;
+  const std::size_t pad = static_cast<std::size_t>(format.scanlinePad);
+  const std::size_t rowBits = w * static_cast<std::size_t>(format.bitsPerPixel);
+  const std::size_t rowBytes = (rowBits + pad - 1) / pad * pad / 8;
+  const std::uint8_t* data = xcb_get_image_data(image.get());
+  if (static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < rowBytes * h) return false;
+
+  out.width = rect.width();
+  out.height = rect.height();
+  out.bgr.resize(w * h * 3);
+  std::uint8_t* dst = out.bgr.data();
+  const bool fast = format.bitsPerPixel == 32 && impl_->lsbFirst && format.red == 0xFF0000 &&
+                    format.green == 0xFF00 && format.blue == 0xFF;
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* src = data + y * rowBytes;
+    if (fast) {
+      // The usual TrueColor layout: bytes B, G, R, unused.
+      for (std::size_t x = 0; x < w; ++x, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+      }
+      continue;
+    }
+    for (std::size_t x = 0; x < w; ++x, src += bytesPerPixel, dst += 3) {
+      std::uint32_t v = 0;
+      for (std::size_t b = 0; b < bytesPerPixel; ++b) {
+        const std::size_t shift = impl_->lsbFirst ? 8 * b : 8 * (bytesPerPixel - 1 - b);
+        v |= static_cast<std::uint32_t>(src[b]) << shift;
+      }
+      dst[0] = Channel(v, format.blue);
+      dst[1] = Channel(v, format.green);
+      dst[2] = Channel(v, format.red);
+    }
+  }
+  return true;
+}
+
+bool X11Desktop::ClientToScreen(WindowId window, PortPoint& point) {
+  std::scoped_lock lock(mutex_);
+  if (window == 0) return false;
+  auto reply = Get<xcb_translate_coordinates_reply_t>(
+      impl_->c, xcb_translate_coordinates_reply,
+      xcb_translate_coordinates(impl_->c, window, impl_->root,
+                                static_cast<std::int16_t>(point.x),
+                                static_cast<std::int16_t>(point.y)));
+  if (!reply) return false;
+  point.x = reply->dst_x;
+  point.y = reply->dst_y;
+  return true;
+}
+
+void X11Desktop::ScreenSize(std::int32_t& width, std::int32_t& height) {
+  width = impl_->screenWidth;
+  height = impl_->screenHeight;
+}
+
+bool X11Desktop::CursorPos(PortPoint& out) {
+  std::scoped_lock lock(mutex_);
+  auto reply = Get<xcb_query_pointer_reply_t>(impl_->c, xcb_query_pointer_reply,
+                                              xcb_query_pointer(impl_->c, impl_->root));
+  if (!reply || !reply->same_screen) return false;
+  out.x = reply->root_x;
+  out.y = reply->root_y;
+  return true;
+}
+
+void X11Desktop::MoveAbsolute(std::int32_t nx, std::int32_t ny) {
+  std::scoped_lock lock(mutex_);
+  const std::int32_t x = PixelFromNormalised(nx, impl_->screenWidth);
+  const std::int32_t y = PixelFromNormalised(ny, impl_->screenHeight);
+  impl_->SendFake(XCB_MOTION_NOTIFY, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+}
+
+void X11Desktop::LeftDown() {
+  std::scoped_lock lock(mutex_);
+  impl_->SendFake(XCB_BUTTON_PRESS, 1, 0, 0);
+}
+
+void X11Desktop::LeftUp() {
+  std::scoped_lock lock(mutex_);
+  impl_->SendFake(XCB_BUTTON_RELEASE, 1, 0, 0);
+}
+
+std::uint32_t X11Desktop::TickCount() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void X11Desktop::Sleep(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace quillon
