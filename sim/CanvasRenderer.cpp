@@ -371,6 +371,20 @@ PixelRows RenderCanvas(const TableView& view, const RenderOptions& options) {
   return f.Take();
 }
 
+PixelRows RenderPage(bool fun) {
+  Frame f(kPageWidth, kPageHeight, 0);
+  f.FillRowsRaw(0, 36, Rgb{46, 48, 56}, Rgb{30, 32, 38});
+  f.FillRowsRaw(36, 37, kGold, kGold);
+  f.FillRowsRaw(37, kPageHeight, Rgb{24, 26, 30}, Rgb{16, 17, 20});
+  OutlinedText(f, Font::kBig, "LUMO GAMES", 12, 14, kGold, kDarkOutline);
+  const std::string_view section = fun ? "JOKER POKER - FUN PLAY" : "JOKER POKER";
+  Text(f, Font::kSmall, section, kPageWidth - 12 - TextWidth(Font::kSmall, section), 16,
+       Rgb{190, 196, 210});
+  f.Box(kCanvasLeftOnPage - 1, kCanvasTopOnPage - 1, kCanvasLeftOnPage + kCanvasWidth + 1,
+        kCanvasTopOnPage + kCanvasHeight + 1, Rgb{90, 80, 40});
+  return f.Take();
+}
+
 PixelRows RenderTokenField(std::int64_t tokens) {
   Frame f(kTokenField.width(), kTokenField.height(), -kTokenField.left, -kTokenField.top);
   TableView view;

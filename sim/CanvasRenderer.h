@@ -45,6 +45,12 @@ PixelRows RenderCanvas(const TableView& view, const RenderOptions& options = {})
 // Just the token field (kTokenField) of a canvas showing this count: the same pixels as
 // RenderCanvas draws there, at a fraction of the cost.
 PixelRows RenderTokenField(std::int64_t tokens);
+// The game's web page around the canvas: a header bar with the site's name.
+inline constexpr int kPageWidth = kCanvasWidth + 20;
+inline constexpr int kPageHeight = kCanvasHeight + 54;
+inline constexpr int kCanvasLeftOnPage = 10;
+inline constexpr int kCanvasTopOnPage = 44;
+PixelRows RenderPage(bool fun);
 // `reason` is the line under the question, e.g. "YOU ARE OUT OF TOKENS."
 PixelRows RenderLeaveDialog(const std::string& reason);
 

@@ -33,8 +33,7 @@ Card DeckCard(int index);
 
 // Standard notation: rank then suit, "As", "Td", "9c", "2h"; the joker is "Jk".
 std::string FormatCard(Card card);
-// Parses the notation above (rank letters 2-9 T J Q K A, suit letters d h s c, case of the
-// suit letter ignored; "Jk"/"JK"). Nothing on anything else.
+// Parses that notation (suit letters in either case); nothing on anything else.
 std::optional<Card> ParseCard(std::string_view text);
 
 }  // namespace quillon::table

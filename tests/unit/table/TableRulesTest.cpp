@@ -100,7 +100,7 @@ TEST(TableRulesTest, CardNotationRoundTripsAndRefusesNonsense) {
   EXPECT_EQ(FormatCard(Card{8, kDiamonds}), "Td");
   EXPECT_EQ(FormatCard(Card{12, kSpades}), "As");
   EXPECT_EQ(FormatCard(Card::Joker()), "Jk");
-  for (const char* bad : {"", "A", "1s", "Ax", "10s", "Jkk", "Js "}) {
+  for (const char* bad : {"", "A", "1s", "Ax", "10s", "Jkk", "Js ", "ts"}) {
     EXPECT_FALSE(ParseCard(bad).has_value()) << bad;
   }
 }
@@ -231,7 +231,7 @@ TEST(TableRulesTest, DealsFileErrorsNameTheLine) {
   std::vector<PresetDeal> deals;
   std::string error;
   ASSERT_TRUE(ParseDeals("# two hands\nAs,Ks,Qs,Js,Ts,2c,3c,4c,5c,6c\r\n"
-                         "jk 2D 3d 4d 5d 6d 7d 8d 9d td\n",
+                         "Jk 2D 3d 4d 5d 6d 7d 8d 9d Td\n",
                          deals, error))
       << error;
   ASSERT_EQ(deals.size(), 2u);

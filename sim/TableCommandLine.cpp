@@ -1,0 +1,120 @@
+#include "sim/TableCommandLine.h"
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+
+namespace quillon::table {
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T low, T high, T& out) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: quillon-table [options]\n"
+         "A joker-wild video poker practice table. Click BET ONE or BET MAX, DEAL, click the\n"
+         "cards to hold, then DRAW.\n"
+         "\n"
+         "  --seed N          shuffle with this seed (0..4294967295, default 1)\n"
+         "  --tokens N        tokens at the start and after a refill (1..999999999, default 1000)\n"
+         "  --fun             a play-money table: the word Fun in the window title\n"
+         "  --shift-left      draw the table 6 pixels further left\n"
+         "  --leave-every N   ask \"Leave Game?\" after every N hands (1..1000000)\n"
+         "  --hand-log FILE   append one JSON line per finished hand to FILE\n"
+         "  --deals FILE      deal these hands first: one hand per line, ten cards (the five\n"
+         "                    dealt, then the replacements in order), e.g.\n"
+         "                    As Ks Qs Js 9d Ts 2c 3c 4h 5d\n"
+         "  --help            show this text\n";
+}
+
+std::string WindowTitle(bool fun) {
+  return fun ? "Joker Poker Fun Play - Lumo Games - Browser"
+             : "Joker Poker - Lumo Games - Browser";
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
+                                   TableProgramOptions& options, std::string& message) {
+  TableProgramOptions parsed;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        message = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      return CommandLineResult::kHelp;
+    } else if (arg == "--fun") {
+      parsed.fun = true;
+    } else if (arg == "--shift-left") {
+      parsed.shiftLeft = true;
+    } else if (arg == "--seed") {
+      if (!value(v)) return CommandLineResult::kError;
+      if (!ParseNumber<std::uint32_t>(v, 0, std::numeric_limits<std::uint32_t>::max(),
+                                      parsed.game.seed)) {
+        message = "--seed wants a whole number from 0 to 4294967295, not \"" + v + "\"";
+        return CommandLineResult::kError;
+      }
+    } else if (arg == "--tokens") {
+      if (!value(v)) return CommandLineResult::kError;
+      if (!ParseNumber<std::int64_t>(v, 1, 999999999, parsed.game.startTokens)) {
+        message = "--tokens wants a whole number from 1 to 999999999, not \"" + v + "\"";
+        return CommandLineResult::kError;
+      }
+    } else if (arg == "--leave-every") {
+      if (!value(v)) return CommandLineResult::kError;
+      if (!ParseNumber<int>(v, 1, 1000000, parsed.game.leaveEvery)) {
+        message = "--leave-every wants a whole number from 1 to 1000000, not \"" + v + "\"";
+        return CommandLineResult::kError;
+      }
+    } else if (arg == "--hand-log") {
+      if (!value(parsed.handLog)) return CommandLineResult::kError;
+      if (parsed.handLog.empty()) {
+        message = "--hand-log wants a file name";
+        return CommandLineResult::kError;
+      }
+    } else if (arg == "--deals") {
+      if (!value(v)) return CommandLineResult::kError;
+      std::ifstream in(v, std::ios::binary);
+      if (!in) {
+        message = "cannot read the deals file \"" + v + "\"";
+        return CommandLineResult::kError;
+      }
+      // A deals file is a few lines; refuse anything huge rather than read it all.
+      constexpr std::size_t kMaxDealsBytes = 4 << 20;
+      std::string text(kMaxDealsBytes + 1, '\0');
+      in.read(text.data(), static_cast<std::streamsize>(text.size()));
+      text.resize(static_cast<std::size_t>(in.gcount()));
+      if (text.size() > kMaxDealsBytes) {
+        message = "deals file \"" + v + "\" is larger than 4 MiB";
+        return CommandLineResult::kError;
+      }
+      std::string error;
+      if (!ParseDeals(text, parsed.game.deals, error)) {
+        message = "deals file \"" + v + "\", " + error;
+        return CommandLineResult::kError;
+      }
+    } else {
+      message = "unknown option \"" + arg + "\" (try --help)";
+      return CommandLineResult::kError;
+    }
+  }
+  options = std::move(parsed);
+  return CommandLineResult::kRun;
+}
+
+}  // namespace quillon::table

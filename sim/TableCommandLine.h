@@ -1,0 +1,31 @@
+// The practice table's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/TableGame.h"
+
+namespace quillon::table {
+
+struct TableProgramOptions {
+  TableOptions game;
+  bool fun = false;        // "Fun" in the window title: a play-money table
+  bool shiftLeft = false;  // the canvas drawn 6 pixels further left
+  std::string handLog;     // append one JSON line per finished hand; empty = no log
+};
+
+enum class CommandLineResult { kRun, kHelp, kError };
+
+// Reads the arguments (without the program name). --deals files are read here. On kError,
+// `message` says what is wrong in one line.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
+                                   TableProgramOptions& options, std::string& message);
+
+// The --help text.
+std::string UsageText();
+
+// The top-level window's title.
+std::string WindowTitle(bool fun);
+
+}  // namespace quillon::table
