@@ -1,0 +1,76 @@
+// Shared pieces of the ticker's widget tests: one QApplication per process, a settable clock
+// and records written as the ticker file writes them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <ctime>
+
+#include "ticker/StatusBarTicker.h"
+
+namespace quillon::test {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ticker_ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+inline std::time_t g_tickerNow = 0;
+inline std::time_t TickerNow() { return g_tickerNow; }
+
+inline TickerRecord MakeRecord(const char* start, const char* end, int limit, const char* tag,
+                               const char* text) {
+  TickerRecord r;
+  EXPECT_TRUE(ParseTickerDateTime(start, r.start));
+  EXPECT_TRUE(ParseTickerDateTime(end, r.end));
+  r.displayLimit = limit;
+  r.tag = tag;
+  r.text = text;
+  return r;
+}
+
+// Processes events until `done` holds; false when it did not within `ms` milliseconds.
+template <typename Pred>
+bool PumpUntil(Pred done, int ms = 15000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Pixels of the strip that are text (white or blended towards white) and pure background.
+struct StripPixels {
+  int text = 0;
+  int background = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // bounding box of the text
+};
+
+inline StripPixels CountPixels(const QImage& image) {
+  StripPixels p;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() == 255 && c.green() == 0 && c.blue() == 0) {
+        ++p.background;
+      } else if (c.red() == 255 && c.green() > 128 && c.blue() > 128) {
+        ++p.text;
+        p.left = std::min(p.left, x);
+        p.right = std::max(p.right, x);
+        p.top = std::min(p.top, y);
+        p.bottom = std::max(p.bottom, y);
+      }
+    }
+  }
+  return p;
+}
+
+}  // namespace quillon::test
