@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "ui/Config.h"
+
+namespace quillon {
+
+// Readable failures for whole-record comparisons.
+void PrintTo(const Settings& s, std::ostream* os) {
+  *os << "{AlwaysOnTop " << s.AlwaysOnTop << ", AlwaysHint " << s.AlwaysHint
+      << ", MinimizeToTray " << s.MinimizeToTray << ", AlwaysPlayAgain " << s.AlwaysPlayAgain
+      << ", PlaySoundOnStart " << s.PlaySoundOnStart << ", PlaySpeed " << s.PlaySpeed
+      << ", PlayTime " << s.PlayTime << ", BetValue " << s.BetValue << ", SoundFile \""
+      << s.SoundFile << "\"}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, removed afterwards.
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "quillon-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ / "Brisolt.ini";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static void Write(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::size_t EntriesInDir() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+struct LoadCase {
+  const char* name;
+  std::optional<std::string> file;  // nullopt: no file at all
+  std::function<void(Settings&)> expect;  // applied to the defaults
+};
+
+TEST_F(SettingsFile, LoadsTheTableOfFiles) {
+  const LoadCase cases[] = {
+      {"missing file", std::nullopt, [](Settings&) {}},
+      {"empty file", "", [](Settings&) {}},
+      {"every key",
+       "[SPEED]\nPlaySpeed:=1500\n[GENERAL]\nAlwaysHint:=0\nMinimizeToTray:=1\nAlwaysOnTop:=0\n"
+       "[AUTO-PLAY]\nAlwaysPlayAgain:=1\nPlayTime:=4\n[SOUND]\nPlaySoundOnStart2:=1\n"
+       "SoundFile:=/usr/share/sounds/ding.wav\n[GAME]\nBetValue:=3\n",
+       [](Settings& s) {
+         s.PlaySpeed = 1500, s.AlwaysHint = 0, s.MinimizeToTray = 1, s.AlwaysOnTop = 0;
+         s.PlayTime = 4, s.PlaySoundOnStart = 1, s.SoundFile = "/usr/share/sounds/ding.wav";
+         s.BetValue = 3;
+       }},
+      {"keys without their colon",
+       "[SPEED]\nPlaySpeed=1500\n[GENERAL]\nAlwaysHint=0\nMinimizeToTray=1\n[GAME]\nBetValue=2\n",
+       [](Settings&) {}},
+      {"old sound key is not read", "[SOUND]\nPlaySoundOnStart:=1\n", [](Settings&) {}},
+      {"speed above range", "[SPEED]\nPlaySpeed:=20000\n", [](Settings&) {}},
+      {"speed below range", "[SPEED]\nPlaySpeed:=-5\n", [](Settings&) {}},
+      {"speed at the top", "[SPEED]\nPlaySpeed:=10000\n", [](Settings& s) { s.PlaySpeed = 10000; }},
+      {"speed zero", "[SPEED]\nPlaySpeed:=0\n", [](Settings& s) { s.PlaySpeed = 0; }},
+      {"speed not a number", "[SPEED]\nPlaySpeed:=fast\n", [](Settings& s) { s.PlaySpeed = 0; }},
+      {"play time forces play again", "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=8\n",
+       [](Settings& s) { s.PlayTime = 8; }},
+      {"no play time keeps play again off", "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=0\n",
+       [](Settings& s) { s.AlwaysPlayAgain = 0; }},
+      {"negative play time taken as it is", "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=-3\n",
+       [](Settings& s) { s.AlwaysPlayAgain = 0, s.PlayTime = -3; }},
+      {"non-zero flags become 1",
+       "[GENERAL]\nAlwaysOnTop:=7\nMinimizeToTray:=-2\n[AUTO-PLAY]\nAlwaysPlayAgain:=9\n"
+       "[SOUND]\nPlaySoundOnStart2:=3\n",
+       [](Settings& s) { s.MinimizeToTray = 1, s.PlaySoundOnStart = 1; }},
+      {"negative bet", "[GAME]\nBetValue:=-1\n", [](Settings&) {}},
+      {"random bet", "[GAME]\nBetValue:=0\n", [](Settings& s) { s.BetValue = 0; }},
+      {"bet not checked", "[GAME]\nBetValue:=-7\n", [](Settings& s) { s.BetValue = -7; }},
+      {"case, blanks and line ends",
+       "\xEF\xBB\xBF[speed]\r\n  playspeed:  =  2500  \r\n[Sound]\r\nsoundfile: =  my sound.wav \r\n",
+       [](Settings& s) { s.PlaySpeed = 2500, s.SoundFile = "my sound.wav"; }},
+      {"empty sound file", "[SOUND]\nSoundFile:=\n", [](Settings& s) { s.SoundFile = ""; }},
+      {"first of two sections wins", "[GAME]\nBetValue:=2\n[GAME]\nBetValue:=4\n",
+       [](Settings& s) { s.BetValue = 2; }},
+      {"key in the wrong section", "[GENERAL]\nPlaySpeed:=3000\n", [](Settings&) {}},
+      {"binary junk", std::string("\0\xff[\n=\n[GAME\nBetValue:=5\0x\n", 26),
+       [](Settings& s) { s.BetValue = 5; }},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    if (c.file) Write(path_, *c.file);
+    Settings expected;
+    c.expect(expected);
+    Settings loaded;
+    loaded.PlaySpeed = 1, loaded.SoundFile = "stale";  // every field must be read
+    LoadSettings(loaded, path_);
+    EXPECT_EQ(loaded, expected);
+  }
+}
+
+TEST_F(SettingsFile, FirstSaveCreatesAllNineKeysInOrder) {
+  Settings s;
+  s.BetValue = 0;
+  s.SoundFile = "C:\\sounds\\start.wav";
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_EQ(Read(path_),
+            "[SPEED]\nPlaySpeed:=500\n"
+            "[GENERAL]\nAlwaysHint:=1\nMinimizeToTray:=0\nAlwaysOnTop:=1\n"
+            "[AUTO-PLAY]\nAlwaysPlayAgain:=1\nPlayTime:=0\n"
+            "[SOUND]\nPlaySoundOnStart2:=0\nSoundFile:=C:\\sounds\\start.wav\n"
+            "[GAME]\nBetValue:=0\n");
+  Settings back;
+  LoadSettings(back, path_);
+  EXPECT_EQ(back, s);
+  EXPECT_EQ(EntriesInDir(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(SettingsFile, RoundTripKeepsUnknownContentByteForByte) {
+  const std::string file =
+      "; Quillon settings, edited by hand\r\n"
+      "[SPEED]\r\n"
+      "PlaySpeed:=1000\r\n"
+      "PlaySpeed=9999\r\n"
+      "\r\n"
+      "[Window]\r\n"
+      "x=12\r\n"
+      "[GENERAL]\r\n"
+      "AlwaysHint:=0\r\n"
+      "MinimizeToTray:=1\r\n"
+      "AlwaysOnTop:=1\r\n"
+      "Colour:=green\r\n"
+      "[AUTO-PLAY]\r\n"
+      "AlwaysPlayAgain:=1\r\n"
+      "PlayTime:=2\r\n"
+      "[SOUND]\r\n"
+      "PlaySoundOnStart2:=1\r\n"
+      "SoundFile:=Brisolt.wav\r\n"
+      "Volume=80\r\n"
+      "[GAME]\r\n"
+      "BetValue:=-1\r\n"
+      "; the end";
+  Write(path_, file);
+  Settings s;
+  LoadSettings(s, path_);
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_EQ(Read(path_), file);
+}
+
+TEST_F(SettingsFile, SaveEditsInPlaceAndAppendsWhatIsMissing) {
+  Write(path_,
+        "[general]\n"
+        "alwaysontop:=7\n"
+        "Colour:=green\n"
+        "\n"
+        "[Other]\n"
+        "a=b\n"
+        "[SOUND]\n"
+        "SoundFile:=old.wav");
+  Settings s;
+  LoadSettings(s, path_);
+  EXPECT_EQ(s.AlwaysOnTop, 1);
+  s.PlaySpeed = 4500;
+  s.SoundFile = "new.wav\n[GAME]\nBetValue:=3";  // a value never adds lines to the file
+  s.BetValue = -1;
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_EQ(Read(path_),
+            "[general]\n"
+            "alwaysontop:=1\n"
+            "Colour:=green\n"
+            "AlwaysHint:=1\n"
+            "MinimizeToTray:=0\n"
+            "\n"
+            "[Other]\n"
+            "a=b\n"
+            "[SOUND]\n"
+            "SoundFile:=new.wav\n"
+            "PlaySoundOnStart2:=0\n"
+            "[SPEED]\n"
+            "PlaySpeed:=4500\n"
+            "[AUTO-PLAY]\n"
+            "AlwaysPlayAgain:=1\n"
+            "PlayTime:=0\n"
+            "[GAME]\n"
+            "BetValue:=-1\n");
+}
+
+TEST_F(SettingsFile, UnwritableLocationsFailQuietlyAndLoseNothing) {
+  Settings s;
+  s.PlaySpeed = 2000;
+  const Settings before = s;
+
+  // The directory is a regular file: nothing can be created there, even by root.
+  const fs::path notADir = dir_ / "plain";
+  Write(notADir, "x");
+  EXPECT_FALSE(SaveSettings(s, notADir / "Brisolt.ini"));
+  EXPECT_EQ(s, before);
+  EXPECT_EQ(Read(notADir), "x");
+
+  // Something other than a file sits where the settings file belongs.
+  fs::create_directory(path_);
+  Write(path_ / "keep", "k");
+  EXPECT_FALSE(SaveSettings(s, path_));
+  EXPECT_TRUE(fs::is_directory(path_));
+  EXPECT_EQ(Read(path_ / "keep"), "k");
+  Settings loaded;
+  LoadSettings(loaded, path_);
+  EXPECT_EQ(loaded, Settings{});
+  fs::remove_all(path_);
+
+  // A file too large to be a settings file is neither read nor replaced.
+  const std::string big(2u << 20, 'x');
+  Write(path_, "[SPEED]\nPlaySpeed:=3000\n" + big);
+  LoadSettings(loaded, path_);
+  EXPECT_EQ(loaded.PlaySpeed, 500);
+  EXPECT_FALSE(SaveSettings(s, path_));
+  EXPECT_EQ(fs::file_size(path_), 24u + big.size());
+}
+
+TEST_F(SettingsFile, SaveKeepsPermissionsAndSymbolicLinks) {
+  const fs::path real = dir_ / "real.ini";
+  Write(real, "[GAME]\nBetValue:=2\n");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink(real, path_);
+
+  Settings s;
+  s.BetValue = 4;
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  struct stat st{};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  Settings back;
+  LoadSettings(back, real);
+  EXPECT_EQ(back.BetValue, 4);
+  EXPECT_EQ(EntriesInDir(), 2u);
+}
+
+TEST_F(SettingsFile, DefaultPathIsBesideTheExecutableWhateverTheCurrentDirectory) {
+  const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  const fs::path p = CConfig::DefaultPath();
+  fs::current_path(cwd);
+  EXPECT_EQ(p, exeDir / "Brisolt.ini");
+  EXPECT_TRUE(p.is_absolute());
+}
+
+}  // namespace
+}  // namespace quillon

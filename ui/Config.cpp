@@ -1,0 +1,183 @@
+#include "ui/Config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace quillon {
+namespace {
+
+constexpr const char* kFileName = "Brisolt.ini";
+constexpr const char* kDefaultSoundFile = "Brisolt.wav";
+// A settings file is a few hundred bytes; anything this large is not one of ours and is
+// neither read nor overwritten.
+constexpr std::uintmax_t kMaxFileSize = 1u << 20;
+
+constexpr std::string_view kSpeed = "SPEED";
+constexpr std::string_view kGeneral = "GENERAL";
+constexpr std::string_view kAutoPlay = "AUTO-PLAY";
+constexpr std::string_view kSound = "SOUND";
+constexpr std::string_view kGame = "GAME";
+
+std::int32_t Flag(std::int32_t v) { return v != 0 ? 1 : 0; }
+
+// Reads the whole file. Sets exists to whether anything is at the path; false when
+// something is there but cannot be read as a settings file.
+bool ReadFile(const std::filesystem::path& path, std::string& text, bool& exists) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  exists = std::filesystem::exists(status);
+  if (!exists) return true;
+  if (!std::filesystem::is_regular_file(status)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxFileSize) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  text = std::move(buffer).str();
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+CConfig::CConfig() : CConfig(DefaultPath()) {}
+
+CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
+  std::string text;
+  bool exists = false;
+  readable_ = ReadFile(path_, text, exists);
+  if (readable_) ini_ = IniFile(text);
+}
+
+CConfig CConfig::FromText(std::string_view text) { return CConfig({}, IniFile(text), true); }
+
+std::filesystem::path CConfig::DefaultPath() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return kFileName;
+  return exe.parent_path() / kFileName;
+}
+
+std::int32_t CConfig::ReadInt(std::string_view section, std::string_view key,
+                              std::int32_t def) const {
+  return ini_.GetInt(section, key, def);
+}
+
+std::string CConfig::ReadSoundFile() const {
+  return ini_.GetString(kSound, "SoundFile:").value_or(kDefaultSoundFile);
+}
+
+void CConfig::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
+  ini_.SetInt(section, key, value);
+}
+
+void CConfig::WriteString(std::string_view section, std::string_view key,
+                          std::string_view value) {
+  ini_.SetString(section, key, value);
+}
+
+bool CConfig::Flush() {
+  if (!readable_ || path_.empty()) return false;
+  // Write through a symbolic link to the file it names, keeping the link.
+  std::error_code ec;
+  std::filesystem::path target = path_;
+  if (std::filesystem::is_symlink(path_, ec)) {
+    target = std::filesystem::canonical(path_, ec);
+    if (ec) return false;
+  }
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return false;
+
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / (target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return false;
+
+  // Keep the old file's permissions; a new file gets the usual 0666 less the umask.
+  mode_t mode = 0;
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  const bool ok = WriteAll(fd, ini_.Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok || std::rename(tmpl.c_str(), target.c_str()) != 0) {
+    ::unlink(tmpl.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+void LoadSettings(Settings& settings) { LoadSettings(settings, CConfig::DefaultPath()); }
+
+void LoadSettings(Settings& settings, const std::filesystem::path& path) {
+  ReadSettings(CConfig(path), settings);
+}
+
+void ReadSettings(const CConfig& config, Settings& settings) {
+  settings.PlaySpeed = config.ReadInt(kSpeed, "PlaySpeed:", 500);
+  settings.AlwaysHint = Flag(config.ReadInt(kGeneral, "AlwaysHint:", 1));
+  settings.MinimizeToTray = Flag(config.ReadInt(kGeneral, "MinimizeToTray:", 0));
+  settings.AlwaysOnTop = Flag(config.ReadInt(kGeneral, "AlwaysOnTop:", 1));
+  settings.AlwaysPlayAgain = Flag(config.ReadInt(kAutoPlay, "AlwaysPlayAgain:", 1));
+  settings.PlayTime = config.ReadInt(kAutoPlay, "PlayTime:", 0);
+  settings.PlaySoundOnStart = Flag(config.ReadInt(kSound, "PlaySoundOnStart2:", 0));
+  settings.SoundFile = config.ReadSoundFile();
+  settings.BetValue = config.ReadInt(kGame, "BetValue:", -1);
+
+  if (settings.PlaySpeed < 0 || settings.PlaySpeed > 10000) settings.PlaySpeed = 500;
+  if (settings.PlayTime > 0 && settings.AlwaysPlayAgain == 0) settings.AlwaysPlayAgain = 1;
+}
+
+void SaveSettings(const Settings& settings) { SaveSettings(settings, CConfig::DefaultPath()); }
+
+bool SaveSettings(const Settings& settings, const std::filesystem::path& path) {
+  CConfig config(path);
+  WriteSettings(config, settings);
+  return config.Flush();
+}
+
+void WriteSettings(CConfig& config, const Settings& settings) {
+  config.WriteInt(kSpeed, "PlaySpeed:", settings.PlaySpeed);
+  config.WriteInt(kGeneral, "AlwaysHint:", Flag(settings.AlwaysHint));
+  config.WriteInt(kGeneral, "MinimizeToTray:", Flag(settings.MinimizeToTray));
+  config.WriteInt(kGeneral, "AlwaysOnTop:", Flag(settings.AlwaysOnTop));
+  config.WriteInt(kAutoPlay, "AlwaysPlayAgain:", Flag(settings.AlwaysPlayAgain));
+  config.WriteInt(kAutoPlay, "PlayTime:", settings.PlayTime);
+  config.WriteInt(kSound, "PlaySoundOnStart2:", Flag(settings.PlaySoundOnStart));
+  config.WriteString(kSound, "SoundFile:", settings.SoundFile);
+  config.WriteInt(kGame, "BetValue:", settings.BetValue);
+}
+
+}  // namespace quillon

@@ -1,0 +1,71 @@
+// The settings file "Brisolt.ini" beside the executable, and loading and saving the
+// Settings record through it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "ui/IniFile.h"
+#include "ui/Settings.h"
+
+namespace quillon {
+
+// Accessor for one settings file. Construction reads the file once; writes collect in
+// memory and reach the disk only through Flush, in one atomic replacement.
+class CConfig {
+ public:
+  // The settings file beside the running executable, whatever the current directory.
+  CConfig();
+  explicit CConfig(std::filesystem::path path);
+  // A document held only in memory (Flush fails); for checking the rules on any text.
+  static CConfig FromText(std::string_view text);
+  virtual ~CConfig() = default;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::string Text() const { return ini_.Text(); }
+
+  std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t def) const;
+  // "SoundFile:" in "SOUND", or "Brisolt.wav" when the key is absent.
+  std::string ReadSoundFile() const;
+
+  void WriteInt(std::string_view section, std::string_view key, std::int32_t value);
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // Replaces the file with the edited document: a temporary file beside it is written,
+  // synced and renamed over it, so the file is always either the old or the new one.
+  // False, with the file untouched, when it cannot be written, or when it exists but could
+  // not be read (writing then would throw away what it holds).
+  bool Flush();
+
+  // Directory of /proc/self/exe joined with "Brisolt.ini"; just "Brisolt.ini" when the
+  // executable's path cannot be read.
+  static std::filesystem::path DefaultPath();
+
+ private:
+  CConfig(std::filesystem::path path, IniFile ini, bool readable)
+      : path_(std::move(path)), ini_(std::move(ini)), readable_(readable) {}
+
+  std::filesystem::path path_;
+  IniFile ini_;
+  bool readable_ = true;  // the file was read, or it did not exist
+};
+
+// Reads every key of config into settings (absent keys give the defaults) and applies the
+// load rules; writes every key of settings into config, in the file's order.
+void ReadSettings(const CConfig& config, Settings& settings);
+void WriteSettings(CConfig& config, const Settings& settings);
+
+// Reads every key into settings (absent keys give the defaults), then applies the load
+// rules: PlaySpeed outside 0..10000 becomes 500, the on/off keys become 0 or 1, and a
+// PlayTime above 0 forces AlwaysPlayAgain to 1.
+void LoadSettings(Settings& settings);
+void LoadSettings(Settings& settings, const std::filesystem::path& path);
+
+// Writes all nine keys. An unwritable file is not reported; the caller's record keeps its
+// values. The overload with a path returns whether the file was written, for tests.
+void SaveSettings(const Settings& settings);
+bool SaveSettings(const Settings& settings, const std::filesystem::path& path);
+
+}  // namespace quillon
