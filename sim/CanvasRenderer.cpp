@@ -87,7 +87,7 @@ class Frame {
   // an integer factor or turned upside down.
   void Mask(const ArtImage& mask, int sx, int sy, int w, int h, int x, int y, Rgb c,
             int scale = 1, bool upsideDown = false) {
-    if (mask.channels != 1) return;
+    if (mask.channels != 1 || Outside(x, y, w * scale, h * scale)) return;
     for (int j = 0; j < h; ++j) {
       for (int i = 0; i < w; ++i) {
         if (sx + i >= mask.width || sy + j >= mask.height) continue;
@@ -102,7 +102,7 @@ class Frame {
   }
 
   void Picture(const ArtImage& pic, int x, int y) {
-    if (pic.channels != 4) return;
+    if (pic.channels != 4 || Outside(x, y, pic.width, pic.height)) return;
     for (int j = 0; j < pic.height; ++j) {
       for (int i = 0; i < pic.width; ++i) {
         const std::uint8_t* p = pic.At(i, j);
@@ -115,6 +115,12 @@ class Frame {
   static Rgb Mix(Rgb a, Rgb b, int t, int n) {
     auto m = [t, n](int u, int v) { return static_cast<std::uint8_t>(u + (v - u) * t / n); };
     return Rgb{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b)};
+  }
+  // True when the w x h area at canvas (x, y) misses the buffer entirely.
+  bool Outside(int x, int y, int w, int h) const {
+    x += dx_;
+    y += dy_;
+    return x + w <= 0 || y + h <= 0 || x >= rows_.width || y >= rows_.height;
   }
   bool Inside(int x, int y) const {
     return x >= 0 && y >= 0 && x < rows_.width && y < rows_.height;

@@ -190,8 +190,16 @@ TEST_F(TableCanvasTest, BetDigitsMatchOnlyTheirOwnCell) {
   }
 }
 
+// Sanitizer builds run the same scan over every eleventh count: they look for memory errors,
+// and the full sweep costs minutes there. The plain build reads every count.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kTokenStep = 11;
+#else
+constexpr int kTokenStep = 1;
+#endif
+
 TEST_F(TableCanvasTest, EveryTokenCountUpTo99999ReadsBack) {
-  for (std::int64_t count = 0; count <= 99999; ++count) {
+  for (std::int64_t count = 0; count <= 99999; count += kTokenStep) {
     DibImage field;
     ASSERT_TRUE(LoadFromPixels(field, RenderTokenField(count)));
     const auto read = ReadTokens(field, tokenDigits_);
