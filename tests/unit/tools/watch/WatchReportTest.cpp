@@ -1,0 +1,95 @@
+// quillon-watch: what it prints for a run of monitor readings, and how it starts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+
+#include "tools/watch/WatchReport.h"
+
+namespace quillon::watch {
+namespace {
+
+Reading Dealt(const char* ranks, const int* suits, const int* held) {
+  Reading r;
+  r.state = 5;
+  r.tokens = 995;
+  r.bet = 5;
+  r.handsPlayed = 3;
+  for (int i = 0; i < 5; ++i) {
+    const char* at = std::strchr(kRankLetters, ranks[i]);
+    SetCard(r.snapshot.slots[i], static_cast<std::int32_t>(at - kRankLetters),
+            ranks[i] == 'W' ? kJokerSuit : suits[i], held[i] != 0);
+  }
+  return r;
+}
+
+TEST(WatchReport, PrintsChangesOnlyAndTheAdviceOnADealtScreen) {
+  WatchReport report;
+  Reading bet;
+  bet.state = 3;
+  bet.tokens = 1000;
+  auto text = report.Update(bet);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "AwaitingBet     tokens 1000  bet -  hands 0\n");
+  EXPECT_FALSE(report.Update(bet));  // the same poll result again: nothing
+
+  const int suits[] = {1, 3, 0, 2, 0};
+  const int none[] = {0, 0, 0, 0, 0};
+  const Reading dealt = Dealt("KK7W2", suits, none);
+  text = report.Update(dealt);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text,
+            "HandDealt       tokens 995  bet 5  hands 3\n"
+            "  cards  Kh  Kc  7d  Jk  2d  (* = HELD on the table)\n"
+            "  advice hold Kh Kc Jk (three of a kind): click card 1, 2, 4, then DRAW\n");
+  EXPECT_FALSE(report.Update(dealt));
+
+  // Only a HELD mark changes: printed again, with the clicks still needed.
+  const int first[] = {1, 0, 0, 0, 0};
+  text = report.Update(Dealt("KK7W2", suits, first));
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Kh* Kc  7d"), std::string::npos);
+  EXPECT_NE(text->find("click card 2, 4, then DRAW"), std::string::npos);
+}
+
+TEST(WatchReport, NamesStatesAndHidesTokensOfAFunGame) {
+  WatchReport report;
+  Reading r;
+  r.state = 1;
+  EXPECT_EQ(*report.Update(r), "NoGame          no game window found\n");
+  r.state = 4;
+  r.funTitle = 1;
+  r.bet = 2;
+  EXPECT_EQ(*report.Update(r), "ReadyToDeal     tokens N/A (fun game)  bet 2  hands 0\n");
+  EXPECT_EQ(StateName(42), "state 42");
+  CardSlot empty;
+  EXPECT_EQ(CardText(empty), "--");
+}
+
+std::string RunTool(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  status = ::pclose(pipe);
+  return out;
+}
+
+TEST(WatchTool, HelpAndAClearMessageWithoutADisplay) {
+  int status = -1;
+  std::string out = RunTool(std::string(QUILLON_WATCH_TOOL) + " --help", status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(out.find("Usage: quillon-watch"), std::string::npos);
+  out = RunTool("env -u DISPLAY " + std::string(QUILLON_WATCH_TOOL) + " 2>&1", status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("quillon-watch: no X display: DISPLAY is not set"), std::string::npos) << out;
+  out = RunTool(std::string(QUILLON_WATCH_TOOL) + " --seconds x 2>&1", status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(out.find("--seconds needs a whole number"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace quillon::watch

@@ -1,0 +1,38 @@
+// What quillon-watch prints: one line per change of the monitor's state or figures, and on a
+// dealt screen the cards as the monitor read them with the hold strategy's advice.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/Cards.h"
+
+namespace quillon::watch {
+
+struct Reading {
+  std::int32_t state = 0;
+  std::int32_t tokens = -1;
+  std::int32_t bet = -1;
+  std::int32_t handsPlayed = 0;
+  std::int32_t funTitle = 0;
+  GameSnapshot snapshot;
+};
+
+// "Stopped", "NoGame", ... for the codes 0..6; "state 42" for anything else.
+std::string StateName(std::int32_t state);
+// A card in the table's notation: rank then suit ("Kd", "Th", "2s"), the joker "Jk"; "--"
+// for a slot that holds no card.
+std::string CardText(const CardSlot& slot);
+
+class WatchReport {
+ public:
+  // The text to print for this reading (lines ending in '\n'), or nothing when neither the
+  // state, the figures nor the cards on a dealt screen changed since the last reading.
+  std::optional<std::string> Update(const Reading& reading);
+
+ private:
+  std::optional<Reading> last_;
+};
+
+}  // namespace quillon::watch
