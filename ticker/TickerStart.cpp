@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ticker/TickerStrip.h"
@@ -15,18 +16,22 @@ namespace {
 
 class HandOffReceiver;
 
-// Shared by the ticker thread and the window thread. The receiver clears itself out under the
-// lock when it dies (with the main window), so the thread never posts to a dead object.
+// Shared by the ticker thread and the window thread. The thread leaves the records here under
+// the lock and then wakes the receiver; the receiver clears itself out under the lock when it
+// dies (with the main window), so the thread never posts to a dead object.
 struct HandOffLink {
   std::mutex mutex;
   HandOffReceiver* receiver = nullptr;
+  std::optional<std::vector<TickerRecord>> records;
 };
 
-// Lives on the window thread and receives the records; dies with the main window.
+// Lives on the window thread, takes the records over once and then retires.
 class HandOffReceiver : public QObject {
+  Q_OBJECT
+
  public:
-  HandOffReceiver(QObject* owner, std::shared_ptr<HandOffLink> link)
-      : QObject(owner), link_(std::move(link)) {
+  HandOffReceiver(QObject* owner, std::shared_ptr<HandOffLink> link, StatusBarTicker& ticker)
+      : QObject(owner), link_(std::move(link)), ticker_(ticker) {
     std::scoped_lock lock(link_->mutex);
     link_->receiver = this;
   }
@@ -35,23 +40,28 @@ class HandOffReceiver : public QObject {
     link_->receiver = nullptr;
   }
 
+  Q_INVOKABLE void Deliver() {
+    std::optional<std::vector<TickerRecord>> records;
+    {
+      std::scoped_lock lock(link_->mutex);
+      records.swap(link_->records);
+    }
+    if (records) CreateTickerStrip(ticker_, std::move(*records));
+    deleteLater();
+  }
+
  private:
   std::shared_ptr<HandOffLink> link_;
+  StatusBarTicker& ticker_;
 };
 
-// Queues `work` on the window thread and retires the receiver after it.
-template <typename Work>
-void PostToWindowThread(HandOffLink& link, Work work) {
+// Called by the ticker thread once: with the records after a successful parse, without them
+// after a failure (which only retires the receiver).
+void HandOver(HandOffLink& link, std::optional<std::vector<TickerRecord>> records) {
   std::scoped_lock lock(link.mutex);
-  HandOffReceiver* receiver = link.receiver;
-  if (receiver == nullptr) return;
-  QMetaObject::invokeMethod(
-      receiver,
-      [receiver, work = std::move(work)]() mutable {
-        work();
-        receiver->deleteLater();
-      },
-      Qt::QueuedConnection);
+  if (link.receiver == nullptr) return;
+  link.records = std::move(records);
+  QMetaObject::invokeMethod(link.receiver, "Deliver", Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -80,16 +90,12 @@ void StartTickerThread(StatusBarTicker& ticker, std::function<void(int)> finishe
   auto link = std::make_shared<HandOffLink>();
   QObject* owner = ticker.parentWnd != nullptr ? static_cast<QObject*>(ticker.parentWnd)
                                                : QCoreApplication::instance();
-  new HandOffReceiver(owner, link);
+  new HandOffReceiver(owner, link, ticker);
 
-  StatusBarTicker* t = &ticker;
-  std::thread([t, link, finished = std::move(finished)] {
-    const int code = RunTickerThread(t, [t, &link](std::vector<TickerRecord>&& records) {
-      PostToWindowThread(*link, [t, records = std::move(records)]() mutable {
-        CreateTickerStrip(*t, std::move(records));
-      });
-    });
-    if (code != 0) PostToWindowThread(*link, [] {});  // only retires the receiver
+  std::thread([t = &ticker, link, finished = std::move(finished)] {
+    const int code = RunTickerThread(
+        t, [&link](std::vector<TickerRecord>&& records) { HandOver(*link, std::move(records)); });
+    if (code != 0) HandOver(*link, std::nullopt);
     if (finished) finished(code);
   }).detach();
 }
@@ -108,3 +114,5 @@ void StartNewsTicker(QWidget* window, const std::string& address, bool fromComma
 }
 
 }  // namespace quillon
+
+#include "TickerStart.moc"

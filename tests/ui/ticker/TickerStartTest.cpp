@@ -152,8 +152,11 @@ TEST_F(TickerStartTest, TheBuiltInAddressIsHttpsOnly) {
   EXPECT_NE(std::string(kTickerFileUrl).find("/tickertext/ticker.txt"), std::string::npos);
   // A plain http address that did not come from the command line is refused.
   window.show();
+  const qsizetype children = window.children().size();
   StartNewsTicker(&window, server.Url(kPath), false, [] { return Qt::KeyboardModifiers(); });
-  ASSERT_TRUE(test::PumpUntil([&] { return !TheTicker().lastError.empty(); }));
+  // The thread's hand-over receiver retires once the thread is through.
+  ASSERT_GT(window.children().size(), children);
+  ASSERT_TRUE(test::PumpUntil([&] { return window.children().size() == children; }));
   EXPECT_EQ(TheTicker().lastError, kTickerDownloadFailed);
   EXPECT_TRUE(server.Requests().empty());
 }

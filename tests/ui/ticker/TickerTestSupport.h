@@ -43,6 +43,7 @@ bool PumpUntil(Pred done, int ms = 15000) {
   while (!done()) {
     if (timer.elapsed() > ms) return false;
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
 }
