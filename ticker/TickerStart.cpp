@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,7 +65,11 @@ void HandOver(HandOffLink& link, std::optional<std::vector<TickerRecord>> record
   QMetaObject::invokeMethod(link.receiver, "Deliver", Qt::QueuedConnection);
 }
 
+std::atomic<int> g_threadsRunning{0};
+
 }  // namespace
+
+bool TickerThreadRunning() { return g_threadsRunning.load() != 0; }
 
 QWidget* FindControl(QWidget* parent, int id) {
   if (parent == nullptr) return nullptr;
@@ -76,14 +81,14 @@ QWidget* FindControl(QWidget* parent, int id) {
 }
 
 TickerStrip* CreateTickerStrip(StatusBarTicker& ticker, std::vector<TickerRecord> records) {
-  QWidget* parent = ticker.parentWnd;
-  QWidget* placeholder = FindControl(parent, ticker.placeholderId);
+  QWidget* placeholder = FindControl(ticker.parentWnd, ticker.placeholderId);
   if (placeholder == nullptr) {
     ticker.lastError = kTickerNoPlaceholder;
     return nullptr;
   }
-  const QRect rect(placeholder->mapTo(parent, QPoint(0, 0)), placeholder->size());
-  return new TickerStrip(parent, rect, ticker, std::move(records));
+  // The strip takes the placeholder's place beside it, above whatever paints the window.
+  return new TickerStrip(placeholder->parentWidget(), placeholder->geometry(), ticker,
+                         std::move(records));
 }
 
 void StartTickerThread(StatusBarTicker& ticker, std::function<void(int)> finished) {
@@ -92,11 +97,13 @@ void StartTickerThread(StatusBarTicker& ticker, std::function<void(int)> finishe
                                                : QCoreApplication::instance();
   new HandOffReceiver(owner, link, ticker);
 
+  g_threadsRunning.fetch_add(1);
   std::thread([t = &ticker, link, finished = std::move(finished)] {
     const int code = RunTickerThread(
         t, [&link](std::vector<TickerRecord>&& records) { HandOver(*link, std::move(records)); });
     if (code != 0) HandOver(*link, std::nullopt);
     if (finished) finished(code);
+    g_threadsRunning.fetch_sub(1);
   }).detach();
 }
 

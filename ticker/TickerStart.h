@@ -33,6 +33,10 @@ TickerStrip* CreateTickerStrip(StatusBarTicker& ticker, std::vector<TickerRecord
 // is called on the ticker thread with its exit code as its very last action.
 void StartTickerThread(StatusBarTicker& ticker, std::function<void(int)> finished = {});
 
+// True while a ticker thread is still at work (downloading, as a rule). The program skips the
+// library clean-up at exit then, so that the thread is not pulled out from under it.
+bool TickerThreadRunning();
+
 using ModifiersQuery = Qt::KeyboardModifiers (*)();
 
 // The ticker's part of the main window's initialisation: add the subscribed tags, then,

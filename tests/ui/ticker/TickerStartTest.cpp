@@ -26,8 +26,11 @@ class TickerStartTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::App(); }
   void SetUp() override {
-    window.resize(227, 328);
-    placeholder = new QWidget(&window);
+    // As in the main window: the placeholder sits on the painted face, below a menu bar.
+    window.resize(227, 348);
+    face = new QWidget(&window);
+    face->setGeometry(0, 20, 227, 328);
+    placeholder = new QWidget(face);
     placeholder->setProperty(kControlIdProperty, kTickerPlaceholderId);
     placeholder->setGeometry(142, 310, 83, 16);
     placeholder->hide();
@@ -56,6 +59,7 @@ class TickerStartTest : public ::testing::Test {
 
   LoopbackHttpServer server;
   QWidget window;
+  QWidget* face = nullptr;
   QWidget* placeholder = nullptr;
 };
 
@@ -68,6 +72,7 @@ TEST_F(TickerStartTest, DownloadedNewsAppearsOverThePlaceholder) {
   ASSERT_TRUE(test::PumpUntil([&] { return (strip = window.findChild<TickerStrip*>()) != nullptr; }));
   EXPECT_EQ(done.get(), 0);
   EXPECT_EQ(ticker.lastError, "");
+  EXPECT_EQ(strip->parentWidget(), face);
   EXPECT_EQ(strip->geometry(), placeholder->geometry());
   EXPECT_TRUE(strip->isVisible());
   EXPECT_EQ(strip->text(), "First news ... Second news");
@@ -88,7 +93,9 @@ TEST_F(TickerStartTest, ASilentServerLeavesTheWindowResponsive) {
 
   std::future<int> done = Start(ticker);
   EXPECT_FALSE(Ready(done));  // starting does not wait for the download
+  EXPECT_TRUE(TickerThreadRunning());
   ASSERT_TRUE(test::PumpUntil([&] { return Ready(done); }));
+  EXPECT_TRUE(test::PumpUntil([] { return !TickerThreadRunning(); }));
   EXPECT_GT(windowTicks, 0);
   EXPECT_EQ(done.get(), 1);
   EXPECT_EQ(ticker.lastError, kTickerDownloadFailed);
