@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,15 @@ std::uint8_t Channel(std::uint32_t value, std::uint32_t mask) {
   if (bits >= 8) return static_cast<std::uint8_t>(v >> (bits - 8));
   // Widen a short channel so that its maximum becomes 255.
   return static_cast<std::uint8_t>(v * 255u / ((1u << bits) - 1u));
+}
+
+// WM_CLASS is "instance\0class\0": the class is the second string.
+bool ClassFromWmClass(const std::string& value, std::string& out) {
+  const std::size_t end = value.find('\0');
+  if (end == std::string::npos) return false;
+  const std::string rest = value.substr(end + 1);
+  out = rest.substr(0, rest.find('\0'));
+  return true;
 }
 
 }  // namespace
@@ -141,43 +151,50 @@ struct X11Desktop::Impl {
     return true;
   }
 
-  // The client window inside a window manager's frame: the first window carrying WM_STATE,
-  // searched level by level. 0 when there is none.
-  xcb_window_t ClientIn(xcb_window_t frame) {
-    std::vector<xcb_window_t> level{frame};
-    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
-      std::vector<xcb_get_property_cookie_t> cookies;
-      for (xcb_window_t w : level) {
-        cookies.push_back(xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0));
-      }
-      for (std::size_t i = 0; i < level.size(); ++i) {
-        auto reply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookies[i]);
-        if (reply && reply->type != XCB_ATOM_NONE) {
-          // Collect the remaining replies before returning.
-          for (std::size_t j = i + 1; j < level.size(); ++j) {
-            Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, cookies[j]);
-          }
-          return level[i];
+  // The client inside each of the root's children, topmost first: the first window carrying
+  // WM_STATE, searched level by level (four levels deep) in every frame at once so that a pass costs a few round trips rather than a
+  // few per window (the monitor looks for the game's dialog on every poll).
+  std::vector<WindowId> TopLevels() {
+    std::vector<xcb_window_t> frames;
+    if (!Tree(root, frames, nullptr)) return {};
+    std::reverse(frames.begin(), frames.end());
+    std::vector<xcb_window_t> client(frames.size(), 0);
+    std::vector<std::vector<xcb_window_t>> level(frames.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) level[f] = {frames[f]};
+    for (int depth = 0; depth < 4; ++depth) {
+      std::vector<std::vector<xcb_get_property_cookie_t>> states(frames.size());
+      for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (xcb_window_t w : level[f]) {
+          states[f].push_back(xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0));
         }
       }
-      std::vector<xcb_window_t> next;
-      for (xcb_window_t w : level) {
-        std::vector<xcb_window_t> children;
-        if (Tree(w, children, nullptr)) next.insert(next.end(), children.begin(), children.end());
+      bool searching = false;
+      for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (std::size_t i = 0; i < states[f].size(); ++i) {
+          auto reply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, states[f][i]);
+          if (client[f] == 0 && reply && reply->type != XCB_ATOM_NONE) client[f] = level[f][i];
+        }
+        if (client[f] != 0) level[f].clear();
+        searching = searching || !level[f].empty();
       }
-      level = std::move(next);
+      if (!searching || depth == 3) break;
+      std::vector<std::vector<xcb_query_tree_cookie_t>> trees(frames.size());
+      for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (xcb_window_t w : level[f]) trees[f].push_back(xcb_query_tree(c, w));
+      }
+      for (std::size_t f = 0; f < frames.size(); ++f) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_query_tree_cookie_t& cookie : trees[f]) {
+          auto reply = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookie);
+          if (!reply) continue;
+          const xcb_window_t* first = xcb_query_tree_children(reply.get());
+          next.insert(next.end(), first, first + xcb_query_tree_children_length(reply.get()));
+        }
+        level[f] = std::move(next);
+      }
     }
-    return 0;
-  }
-
-  std::vector<WindowId> TopLevels() {
-    std::vector<xcb_window_t> children;
-    if (!Tree(root, children, nullptr)) return {};
     std::vector<WindowId> out;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      const xcb_window_t client = ClientIn(*it);
-      out.push_back(client != 0 ? client : *it);
-    }
+    for (std::size_t f = 0; f < frames.size(); ++f) out.push_back(client[f] != 0 ? client[f] : frames[f]);
     return out;
   }
 
@@ -344,12 +361,7 @@ bool X11Desktop::ClassName(WindowId window, std::string& out) {
   if (window == 0 || !impl_->Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, value, nullptr, 1024)) {
     return false;
   }
-  // "instance\0class\0": the class is the second string.
-  const std::size_t end = value.find('\0');
-  if (end == std::string::npos) return false;
-  const std::string rest = value.substr(end + 1);
-  out = rest.substr(0, rest.find('\0'));
-  return true;
+  return ClassFromWmClass(value, out);
 }
 
 std::string X11Desktop::Title(WindowId window) {
@@ -400,9 +412,24 @@ bool X11Desktop::Exists(WindowId window) {
 
 WindowId X11Desktop::FindTopLevel(const std::string& className, const std::string& title) {
   std::scoped_lock lock(mutex_);
-  for (WindowId w : impl_->TopLevels()) {
+  // All class names in one round trip; titles only for the windows whose class matches.
+  const std::vector<WindowId> tops = impl_->TopLevels();
+  std::vector<xcb_get_property_cookie_t> cookies;
+  for (WindowId w : tops) {
+    cookies.push_back(xcb_get_property(impl_->c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+  }
+  std::vector<WindowId> candidates;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    auto reply = Get<xcb_get_property_reply_t>(impl_->c, xcb_get_property_reply, cookies[i]);
+    if (!reply || reply->type != XCB_ATOM_STRING) continue;
+    const int length = xcb_get_property_value_length(reply.get());
+    const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                            length > 0 ? static_cast<std::size_t>(length) : 0);
     std::string cls;
-    if (ClassName(w, cls) && cls == className && Title(w) == title) return w;
+    if (ClassFromWmClass(value, cls) && cls == className) candidates.push_back(tops[i]);
+  }
+  for (WindowId w : candidates) {
+    if (Title(w) == title) return w;
   }
   return 0;
 }
