@@ -1,0 +1,35 @@
+#include "ui/TovikApp.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "monitor/GameMonitor.h"
+#include "platform/x11/X11Desktop.h"
+#include "ui/MonitorSurface.h"
+#include "ui/TovikDlg.h"
+
+namespace quillon {
+
+int CTovikApp::Run(int& argc, char** argv) {
+  std::string error;
+  // The monitor thread's own connection to the desktop.
+  std::unique_ptr<DesktopPort> port = CreateX11DesktopPort(error);
+  if (!port) {
+    std::fprintf(stderr, "quillon: cannot use the X display: %s\n", error.c_str());
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quillon"));
+
+  CGameMonitor monitor(*port);
+  MonitorSurfaceOf<CGameMonitor> surface(monitor);
+  {
+    CTovikDlg window(surface);
+    window.exec();
+  }  // the window stops the monitor when it closes
+  return 0;
+}
+
+}  // namespace quillon

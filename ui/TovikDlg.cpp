@@ -1,0 +1,305 @@
+#include "ui/TovikDlg.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QTimerEvent>
+#include <QUrl>
+#include <chrono>
+
+#include "ui/Config.h"
+#include "ui/HoverButton.h"
+#include "ui/ResourceImage.h"
+#include "ui/WindowLayout.h"
+
+namespace quillon {
+
+namespace {
+
+// The painted face of the window: everything below the menu bar. It paints in one pass and
+// never erases first, so the frequent full repaints do not flicker.
+class FaceWidget final : public QWidget {
+ public:
+  explicit FaceWidget(CTovikDlg& window) : QWidget(&window), window_(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleName("Quillon display");
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    window_.PaintFace(painter);
+  }
+
+ private:
+  CTovikDlg& window_;
+};
+
+void Place(CHoverButton* button, const ButtonPlan& plan) {
+  if (button == nullptr) return;
+  if (plan.x && plan.y) button->setGeometry(*plan.x, *plan.y, kButtonWidth, kButtonHeight);
+  if (plan.enabled) button->setEnabled(*plan.enabled);
+  if (plan.visible) button->setVisible(*plan.visible);
+}
+
+}  // namespace
+
+WindowEnvironment WindowEnvironment::Desktop() {
+  WindowEnvironment environment;
+  environment.tickCount = [] {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  };
+  environment.cursorPos = [] {
+    const QPoint p = QCursor::pos();
+    return PortPoint{p.x(), p.y()};
+  };
+  return environment;
+}
+
+CTovikDlg::CTovikDlg(MonitorSurface& monitor, QWidget* parent)
+    : CTovikDlg(monitor, WindowEnvironment::Desktop(), parent) {}
+
+CTovikDlg::CTovikDlg(MonitorSurface& monitor, WindowEnvironment environment, QWidget* parent)
+    : QDialog(parent),
+      environment_(std::move(environment)),
+      painter_(art_),
+      monitor_(monitor),
+      controller_(monitor_, settings_, *this) {
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
+  const QImage iconImage = LoadNamedImage("128");
+  if (!iconImage.isNull()) icon_ = QIcon(QPixmap::fromImage(iconImage));
+  OnInitDialog();
+}
+
+CTovikDlg::~CTovikDlg() { OnDestroy(); }
+
+void CTovikDlg::OnInitDialog() {
+  setWindowIcon(icon_);
+  face_ = new FaceWidget(*this);
+
+  // Background, panel pictures and lettering; anything missing is simply not drawn.
+  LoadPanelArt(art_);
+
+  // Buttons, each taking the size of its pictures.
+  struct Binding {
+    CHoverButton** member;
+    int id;
+    const char* caption;
+    void (CTovikDlg::*handler)();
+  };
+  const Binding bindings[] = {
+      {&collapseButton_, IDC_COLLAPSE, "COLLAPSE", &CTovikDlg::OnCollapse},
+      {&expandButton_, IDC_EXPAND, "EXPAND", &CTovikDlg::OnExpand},
+      {&hintButton_, IDC_HINT, "HINT", &CTovikDlg::OnHint},
+      {&playButton_, IDC_PLAY, "PLAY", &CTovikDlg::OnPlay},
+      {&startButton_, IDC_START, "START", &CTovikDlg::OnStart},
+      {&stopButton_, IDC_STOP, "STOP", &CTovikDlg::OnStop},
+  };
+  for (const Binding& b : bindings) {
+    auto* button = new CHoverButton(face_);
+    button->setObjectName(QString::fromLatin1(b.caption));
+    button->setAccessibleName(QString::fromLatin1(b.caption));
+    button->setProperty("controlId", b.id);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->LoadBitmaps(QString::fromLatin1(b.caption));
+    connect(button, &QAbstractButton::clicked, this, b.handler);
+    *b.member = button;
+  }
+
+  UpdateLayout();
+
+  // Centre on the screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+
+  LoadSettings(settings_);
+  ApplyWindowSettings();
+
+  if (settings_.PlaySoundOnStart != 0) {
+    // Fire and forget: a missing or unplayable file is not reported.
+    QString file = QString::fromStdString(settings_.SoundFile);
+    if (QFileInfo(file).isRelative()) {
+      file = QCoreApplication::applicationDirPath() + "/" + file;
+    }
+    if (QFileInfo::exists(file)) {
+      startSound_ = std::make_unique<QSoundEffect>();
+      startSound_->setSource(QUrl::fromLocalFile(file));
+      startSound_->play();
+    }
+  }
+
+  monitor_.Start(this);
+
+  // The ticker's place: 2 pixels in from the right and bottom of the face.
+  tickerPlaceholder_ = new QWidget(face_);
+  tickerPlaceholder_->setObjectName("tickerPlaceholder");
+  tickerPlaceholder_->setProperty("controlId", static_cast<int>(IDC_TICKER_PLACEHOLDER));
+  tickerPlaceholder_->setGeometry(face_->width() - 85, face_->height() - 18, 83, 16);
+  tickerPlaceholder_->hide();
+}
+
+void CTovikDlg::OnGameState(std::int32_t state, bool changed) {
+  const std::int32_t c = changed ? 1 : 0;
+  QMetaObject::invokeMethod(
+      this, [this, state, c] { OnMonitorNotify(state, c); }, Qt::QueuedConnection);
+}
+
+void CTovikDlg::OnMonitorNotify(std::int32_t state, std::int32_t changed) {
+  controller_.OnMonitorNotify(state, changed);
+}
+
+CHoverButton* CTovikDlg::button(int controlId) const {
+  switch (controlId) {
+    case IDC_HINT: return hintButton_;
+    case IDC_PLAY: return playButton_;
+    case IDC_START: return startButton_;
+    case IDC_STOP: return stopButton_;
+    case IDC_COLLAPSE: return collapseButton_;
+    case IDC_EXPAND: return expandButton_;
+    default: return nullptr;
+  }
+}
+
+void CTovikDlg::UpdateLayout() {
+  const int w = art_.background.isNull() ? 227 : art_.background.width();
+  const int h = art_.background.isNull() ? 328 : art_.background.height();
+  const WindowLayout layout = ComputeLayout(w, h, collapsed_, controller_.autoplayRunning,
+                                            settings_.AlwaysHint, monitor_.state());
+  // The window keeps its top-left corner; the menu bar, if any, sits above the face.
+  const int top = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+  if (menuBar_ != nullptr) menuBar_->setGeometry(0, 0, layout.clientWidth, top);
+  face_->setGeometry(0, top, layout.clientWidth, layout.clientHeight);
+  setFixedSize(layout.clientWidth, layout.clientHeight + top);
+
+  Place(hintButton_, layout.hint);
+  Place(playButton_, layout.play);
+  Place(startButton_, layout.start);
+  Place(stopButton_, layout.stop);
+  Place(collapseButton_, layout.collapse);
+  Place(expandButton_, layout.expand);
+  InvalidateAll();
+}
+
+void CTovikDlg::AttachMenuBar(QMenuBar* menuBar) {
+  menuBar_ = menuBar;
+  if (menuBar_ != nullptr) {
+    menuBar_->setParent(this);
+    menuBar_->show();
+  }
+  UpdateLayout();
+}
+
+void CTovikDlg::ApplyWindowSettings() {
+  monitor_.SetCommandDelayMs(settings_.PlaySpeed);
+  const bool onTop = settings_.AlwaysOnTop != 0;
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+  // Changing the flags re-creates the native window; show it again without activating it.
+  const bool wasVisible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (wasVisible) {
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+}
+
+QString CTovikDlg::GetStatusText() const {
+  return QString::fromStdString(controller_.GetStatusText());
+}
+QString CTovikDlg::GetHandsText() const {
+  return QString::fromStdString(controller_.GetHandsText());
+}
+QString CTovikDlg::GetTokensText() const {
+  return QString::fromStdString(controller_.GetTokensText());
+}
+QString CTovikDlg::GetBestText() const {
+  return QString::fromStdString(controller_.GetBestText());
+}
+QString CTovikDlg::GetElapsedText() {
+  return QString::fromStdString(controller_.GetElapsedText());
+}
+
+void CTovikDlg::OnCollapse() {
+  collapsed_ = true;
+  UpdateLayout();
+}
+
+void CTovikDlg::OnExpand() {
+  collapsed_ = false;
+  UpdateLayout();
+}
+
+PaintInputs CTovikDlg::CollectPaintInputs() {
+  PaintInputs in;
+  in.collapsed = collapsed_;
+  in.state = monitor_.state();
+  in.bet = monitor_.bet();
+  if (!collapsed_) monitor_.CopySnapshot(in.snapshot);
+  in.alwaysHint = settings_.AlwaysHint;
+  in.betValue = settings_.BetValue;
+  in.hintRequested = controller_.hintRequested;
+  in.randomBet = controller_.randomBet;
+  if (!collapsed_) {
+    in.hands = GetHandsText();
+    in.tokens = GetTokensText();
+    in.best = GetBestText();
+  }
+  in.status = GetStatusText();
+  in.elapsed = GetElapsedText();
+  return in;
+}
+
+void CTovikDlg::PaintFace(QPainter& painter) {
+  const PaintInputs in = CollectPaintInputs();
+  painter_.Paint(painter, QRect(0, 0, face_->width(), face_->height()), in);
+}
+
+void CTovikDlg::StartTimer1() {
+  if (timer1_ == 0) timer1_ = startTimer(kTimerPeriodMs);
+}
+
+void CTovikDlg::KillTimer1() {
+  if (timer1_ != 0) killTimer(timer1_);
+  timer1_ = 0;
+}
+
+void CTovikDlg::InvalidateAll() {
+  if (face_ != nullptr) face_->update();
+}
+
+void CTovikDlg::timerEvent(QTimerEvent* event) {
+  if (timer1_ != 0 && event->timerId() == timer1_) {
+    controller_.OnTimer(kTimerElapsed);
+    return;
+  }
+  QDialog::timerEvent(event);
+}
+
+void CTovikDlg::done(int result) {
+  OnDestroy();
+  QDialog::done(result);
+}
+
+void CTovikDlg::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  KillTimer1();
+  monitor_.Stop();
+}
+
+}  // namespace quillon

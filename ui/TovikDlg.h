@@ -1,0 +1,132 @@
+// CTovikDlg: the assistant's one window. It is the game monitor's sink, runs the autoplay
+// controller on the monitor's notifications, lays out the six skinned buttons and paints the
+// DISPLAY, STATS and status panels.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "monitor/GameMonitor.h"
+#include "ui/AutoplayController.h"
+#include "ui/DisplayPainter.h"
+#include "ui/MonitorSurface.h"
+#include "ui/Settings.h"
+
+class QMenuBar;
+class QSoundEffect;
+
+namespace quillon {
+
+class CHoverButton;
+
+// Command ids of the window's controls, as the menus and tests refer to them.
+enum ControlId : int {
+  IDC_HINT = 1000,
+  IDC_START = 1001,
+  IDC_PLAY = 1002,
+  IDC_COLLAPSE = 1003,
+  IDC_EXPAND = 1006,
+  IDC_STOP = 1007,
+  IDC_TICKER_PLACEHOLDER = 1027,
+};
+
+inline constexpr char kWindowCaption[] = "Quillon 2.1 - Lumo Version";
+
+// Where the window reads the time and the pointer; tests replace both.
+struct WindowEnvironment {
+  std::function<std::uint32_t()> tickCount;  // milliseconds, wrapping at 2^32
+  std::function<PortPoint()> cursorPos;
+  static WindowEnvironment Desktop();
+};
+
+class CTovikDlg : public QDialog, public CGameMonitorSink, private ControllerHost {
+  Q_OBJECT
+
+ public:
+  // The monitor must outlive the window; the window starts it in its initialisation and
+  // stops it when it closes.
+  explicit CTovikDlg(MonitorSurface& monitor, QWidget* parent = nullptr);
+  CTovikDlg(MonitorSurface& monitor, WindowEnvironment environment, QWidget* parent = nullptr);
+  ~CTovikDlg() override;
+
+  // Monitor thread: hands the notification to the window thread and returns at once.
+  void OnGameState(std::int32_t state, bool changed) override;
+
+  void UpdateLayout() override;
+  void ApplyWindowSettings();
+
+  QString GetStatusText() const;
+  QString GetHandsText() const;
+  QString GetTokensText() const;
+  QString GetBestText() const;
+  QString GetElapsedText();
+
+  // Puts a menu bar above the painted face; the face keeps its size below it.
+  void AttachMenuBar(QMenuBar* menuBar);
+
+  Settings& settings() { return settings_; }
+  AutoplayController& controller() { return controller_; }
+  MonitorSurface& monitor() { return monitor_; }
+  bool collapsed() const { return collapsed_; }
+  QWidget* face() const { return face_; }
+  QWidget* tickerPlaceholder() const { return tickerPlaceholder_; }
+  CHoverButton* button(int controlId) const;
+  const QIcon& icon() const { return icon_; }
+
+  // Everything one paint of the face shows, read afresh.
+  PaintInputs CollectPaintInputs();
+  void PaintFace(QPainter& painter);
+
+ public Q_SLOTS:
+  void OnHint() { controller_.OnHint(); }
+  void OnPlay() { controller_.OnPlay(); }
+  void OnStart() { controller_.OnStart(); }
+  void OnStop() { controller_.OnStop(); }
+  void OnCollapse();
+  void OnExpand();
+  void OnMonitorNotify(std::int32_t state, std::int32_t changed);
+
+  void done(int result) override;
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  void OnInitDialog();
+  void OnDestroy();
+
+  // ControllerHost
+  std::uint32_t TickCount() override { return environment_.tickCount(); }
+  PortPoint CursorPos() override { return environment_.cursorPos(); }
+  void StartTimer1() override;
+  void KillTimer1() override;
+  void InvalidateAll() override;
+
+  WindowEnvironment environment_;
+  Settings settings_;
+  PanelArt art_;  // background 201, the seven panel pictures and the lettering
+  DisplayPainter painter_;
+  CHoverButton* hintButton_ = nullptr;
+  CHoverButton* playButton_ = nullptr;
+  CHoverButton* startButton_ = nullptr;
+  CHoverButton* stopButton_ = nullptr;
+  CHoverButton* expandButton_ = nullptr;
+  CHoverButton* collapseButton_ = nullptr;
+  bool collapsed_ = false;
+  MonitorSurface& monitor_;
+  AutoplayController controller_;  // random, randomBet, autoplay flags, statistics, times
+  QIcon icon_;
+
+  QWidget* face_ = nullptr;
+  QWidget* tickerPlaceholder_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  std::unique_ptr<QSoundEffect> startSound_;
+  int timer1_ = 0;  // Qt's id of timer 1, 0 while it is off
+  bool destroyed_ = false;
+};
+
+}  // namespace quillon
