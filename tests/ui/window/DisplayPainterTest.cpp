@@ -6,7 +6,6 @@
 
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
-#include "tests/ui/window/QtTestApp.h"
 #include "ui/DisplayPainter.h"
 
 namespace quillon {
@@ -19,7 +18,6 @@ constexpr int kCardLefts[] = {37, 69, 101, 133, 165};
 class DisplayPainterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    testing::EnsureQtApp();
     art_ = new PanelArt;
     LoadPanelArt(*art_);
   }

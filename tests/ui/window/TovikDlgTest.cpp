@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "tests/support/RecordingMonitor.h"
-#include "tests/ui/window/QtTestApp.h"
 #include "ui/HoverButton.h"
 #include "ui/TovikDlg.h"
 
@@ -18,7 +17,6 @@ using testing::RecordingMonitor;
 
 class TovikDlgTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testing::EnsureQtApp(); }
 
   void SetUp() override {
     WindowEnvironment environment;
