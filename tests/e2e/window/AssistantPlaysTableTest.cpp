@@ -1,0 +1,249 @@
+// quillon plays ten hands of the practice table on its own: both run as separate programs
+// on a private Xvfb + fluxbox desktop, START is pressed through XTest, and every hand's held
+// cards in the table's hand log must be what quillon-hold advises for the dealt cards.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor/DibImage.h"
+#include "platform/x11/X11Desktop.h"
+#include "tests/support/XSession.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kCaption[] = "Quillon 2.1 - Lumo Version";
+
+// Polls `done` every 50 ms until it holds or `seconds` pass.
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::FILE* out = std::fopen(log.c_str(), "w");
+    if (out != nullptr) {
+      dup2(fileno(out), 1);
+      dup2(fileno(out), 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void Terminate(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct HandRecord {
+  int bet = 0;
+  std::vector<std::string> dealt;
+  std::string held;  // five 0/1 characters
+};
+
+// Reads the table's hand log: one JSON object per line with "dealt" (five card strings) and
+// "held" (five 0/1 numbers).
+std::vector<HandRecord> ReadHandLog(const fs::path& path) {
+  std::vector<HandRecord> hands;
+  std::istringstream lines(ReadAll(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto dealt = line.find("\"dealt\":[");
+    const auto held = line.find("\"held\":[");
+    if (dealt == std::string::npos || held == std::string::npos) continue;
+    HandRecord record;
+    const auto bet = line.find("\"bet\":");
+    if (bet != std::string::npos) record.bet = std::atoi(line.c_str() + bet + 6);
+    std::size_t p = dealt + 9;
+    while (record.dealt.size() < 5) {
+      const auto open = line.find('"', p);
+      const auto close = line.find('"', open + 1);
+      if (open == std::string::npos || close == std::string::npos) break;
+      record.dealt.push_back(line.substr(open + 1, close - open - 1));
+      p = close + 1;
+    }
+    for (std::size_t i = held + 8; i < line.size() && line[i] != ']'; ++i) {
+      if (line[i] == '0' || line[i] == '1') record.held += line[i];
+    }
+    if (record.dealt.size() == 5 && record.held.size() == 5) hands.push_back(record);
+  }
+  return hands;
+}
+
+// Where `picture` (a compiled-in bitmap) appears in `frame`, searched row by row.
+bool FindPicture(const PixelRows& frame, const DibImage& picture, PortPoint& at) {
+  const int w = picture.width(), h = picture.height();
+  if (picture.empty() || frame.width < w || frame.height < h) return false;
+  auto pictureRow = [&](int y) { return picture.BufferRow(h - 1 - y); };
+  for (int y = 0; y + h <= frame.height; ++y) {
+    for (int x = 0; x + w <= frame.width; ++x) {
+      bool same = true;
+      for (int r = 0; r < h && same; ++r) {
+        same = std::equal(pictureRow(r), pictureRow(r) + 3 * w,
+                          frame.bgr.data() + 3 * ((y + r) * frame.width + x));
+      }
+      if (same) {
+        at = {x, y};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+class AssistantPlaysTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::XSession::Options options;
+    options.width = 1600;  // room for the table at the left and the centred window apart
+    options.height = 1200;
+    std::string error;
+    ASSERT_TRUE(session_.Start(options, error)) << error;
+    desktop_ = X11Desktop::Create(session_.display(), error);
+    ASSERT_NE(desktop_, nullptr) << error;
+    dir_ = fs::temp_directory_path() / ("quillon-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  void TearDown() override {
+    Terminate(quillon_);
+    Terminate(table_);
+    desktop_.reset();
+    session_.Stop();
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  WindowId FindWindowTitled(const std::string& title) {
+    for (WindowId w : desktop_->TopLevelWindows()) {
+      if (desktop_->Title(w) == title) return w;
+    }
+    return 0;
+  }
+
+  // Looks for one of the button's pictures in the window; true with its client position.
+  bool FindButton(WindowId window, const std::vector<const char*>& names, PortPoint& at) {
+    PortRect client;
+    PixelRows frame;
+    if (!desktop_->ClientRect(window, client) || !desktop_->Capture(window, client, frame)) {
+      return false;
+    }
+    for (const char* name : names) {
+      DibImage picture;
+      if (LoadFromResource(picture, name) && FindPicture(frame, picture, at)) return true;
+    }
+    return false;
+  }
+
+  void Click(WindowId window, PortPoint point) {
+    ASSERT_TRUE(desktop_->ClientToScreen(window, point));
+    std::int32_t w = 0, h = 0;
+    desktop_->ScreenSize(w, h);
+    desktop_->MoveAbsolute(static_cast<std::int32_t>(65535.0 / (w - 1) * point.x),
+                           static_cast<std::int32_t>(65535.0 / (h - 1) * point.y));
+    desktop_->LeftDown();
+    desktop_->LeftUp();
+  }
+
+  test::XSession session_;
+  std::unique_ptr<X11Desktop> desktop_;
+  fs::path dir_;
+  pid_t table_ = -1;
+  pid_t quillon_ = -1;
+};
+
+TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
+  // The assistant runs from its own folder so that its settings file is this test's:
+  // the fastest play speed, and a fixed bet of three so BET ONE and DEAL are both used.
+  const fs::path quillon = dir_ / "quillon";
+  fs::copy_file(QUILLON_BIN, quillon);
+  std::ofstream(dir_ / "Brisolt.ini") << "[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n";
+  const fs::path handLog = dir_ / "hands.jsonl";
+
+  table_ = Spawn({TABLE_BIN, "--seed", "20261212", "--hand-log", handLog.string()},
+                 dir_ / "table.log");
+  quillon_ = Spawn({quillon.string()}, dir_ / "quillon.log");
+
+  WindowId window = 0;
+  ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
+      << "the assistant's window did not appear; its log:\n" << ReadAll(dir_ / "quillon.log");
+
+  // START is enabled once the monitor has found the table.
+  PortPoint start;
+  ASSERT_TRUE(WaitFor(30, [&] { return FindButton(window, {"STARTU", "STARTF"}, start); }))
+      << "START never became enabled";
+  Click(window, {start.x + 49, start.y + 15});
+  PortPoint stop;
+  ASSERT_TRUE(WaitFor(10, [&] { return FindButton(window, {"STOPU", "STOPF", "STOPD"}, stop); }))
+      << "autoplay did not start";
+  EXPECT_EQ(stop.x, start.x);
+  EXPECT_EQ(stop.y, start.y);
+
+  // The pointer now rests on STOP; the monitor's clicks put it back there each time.
+  ASSERT_TRUE(WaitFor(240, [&] { return ReadHandLog(handLog).size() >= 10; }))
+      << "hands played: " << ReadHandLog(handLog).size() << "\ntable log:\n"
+      << ReadAll(dir_ / "table.log");
+
+  const std::vector<HandRecord> hands = ReadHandLog(handLog);
+  std::string batch;
+  for (const HandRecord& h : hands) {
+    for (const std::string& card : h.dealt) batch += card + " ";
+    batch += "\n";
+  }
+  std::ofstream(dir_ / "dealt.txt") << batch;
+  const fs::path advice = dir_ / "advice.txt";
+  const std::string command = std::string(HOLD_BIN) + " --batch < " + (dir_ / "dealt.txt").string() +
+                              " > " + advice.string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::istringstream answers(ReadAll(advice));
+  for (std::size_t i = 0; i < hands.size(); ++i) {
+    EXPECT_EQ(hands[i].bet, 3) << "hand " << i;  // BET ONE up to the setting, then DEAL
+    int code = 0;
+    std::string mask;
+    ASSERT_TRUE(answers >> code >> mask) << "no advice for hand " << i;
+    EXPECT_EQ(hands[i].held, mask) << "hand " << i << ": " << hands[i].dealt[0] << " " << hands[i].dealt[1] << " "
+                                   << hands[i].dealt[2] << " " << hands[i].dealt[3] << " "
+                                   << hands[i].dealt[4];
+  }
+}
+
+}  // namespace
+}  // namespace quillon
