@@ -133,6 +133,17 @@ void Plate(QPainter& p, const QRect& r, qreal radius, const QColor& top, const Q
 }
 
 // ---- background 201 -------------------------------------------------------------------
+// A field filled with a vertical gradient inside a 1-pixel frame.
+void Field(QPainter& p, const QRect& field, const QColor& top, const QColor& bottom,
+           const QColor& edge) {
+  QLinearGradient g(field.topLeft(), field.bottomLeft());
+  g.setColorAt(0, top);
+  g.setColorAt(1, bottom);
+  p.fillRect(field, g);
+  p.setPen(edge);
+  p.drawRect(field.adjusted(-1, -1, 0, 0));
+}
+
 QImage Background() {
   QImage img(227, 328, QImage::Format_RGB32);
   QPainter p(&img);
@@ -144,12 +155,7 @@ QImage Background() {
   // DISPLAY: the field is x 4..222, y 5..182.
   {
     const QRect field(4, 5, 219, 178);
-    QLinearGradient g(field.topLeft(), field.bottomLeft());
-    g.setColorAt(0, kDisplayTop);
-    g.setColorAt(1, kDisplayBottom);
-    p.fillRect(field, g);
-    p.setPen(kDisplayEdge);
-    p.drawRect(field.adjusted(-1, -1, 0, 0));
+    Field(p, field, kDisplayTop, kDisplayBottom, kDisplayEdge);
     p.setPen(kDisplayGlow);
     p.drawLine(field.left(), field.top(), field.right(), field.top());
     p.drawLine(field.left(), field.top(), field.left(), field.bottom());
@@ -165,19 +171,14 @@ QImage Background() {
     // Tab lettered DISPLAY, centred on the top frame.
     const QRect tab(77, 1, 73, 13);
     Plate(p, tab, 3, kGold, QColor(0xd9, 0xa4, 0x22), kGoldEdge);
-    CenteredText(p, QRectF(tab).adjusted(0, 0, 0, 0), "DISPLAY", Font("DejaVu Sans", 9, 700),
+    CenteredText(p, QRectF(tab), "DISPLAY", Font("DejaVu Sans", 9, 700),
                  kTabInk, 1);
   }
 
   // STATS: y 184..227, split by a thin line at y 206.
   {
     const QRect field(4, 185, 219, 42);
-    QLinearGradient g(field.topLeft(), field.bottomLeft());
-    g.setColorAt(0, kStatsTop);
-    g.setColorAt(1, kStatsBottom);
-    p.fillRect(field, g);
-    p.setPen(kStatsLine);
-    p.drawRect(field.adjusted(-1, -1, 0, 0));
+    Field(p, field, kStatsTop, kStatsBottom, kStatsLine);
     p.drawLine(10, 206, 216, 206);
     p.setPen(kStatsLineLight);
     p.drawLine(10, 207, 216, 207);
@@ -190,13 +191,7 @@ QImage Background() {
 
   // Green button panel y 228..308 with four yellow button places.
   {
-    const QRect panel(4, 229, 219, 79);
-    QLinearGradient g(panel.topLeft(), panel.bottomLeft());
-    g.setColorAt(0, kGreenTop);
-    g.setColorAt(1, kGreenBottom);
-    p.fillRect(panel, g);
-    p.setPen(kGreenEdge);
-    p.drawRect(panel.adjusted(-1, -1, 0, 0));
+    Field(p, QRect(4, 229, 219, 79), kGreenTop, kGreenBottom, kGreenEdge);
     for (int x : {11, 117}) {
       for (int y : {237, 269}) {
         // A shadow, then the yellow shape the skinned button sits on.

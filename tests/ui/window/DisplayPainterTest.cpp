@@ -79,7 +79,10 @@ TEST_F(DisplayPainterTest, ArtHasTheSizesTheLayoutNeeds) {
   EXPECT_EQ(art_->betMax.size(), QSize(102, 30));
   EXPECT_EQ(art_->no.size(), QSize(40, 32));
   EXPECT_EQ(art_->ranks.size(), QSize(140, 40));
+  EXPECT_EQ(art_->suits.size(), QSize(75, 10));
   EXPECT_FALSE(art_->font.empty());
+  PanelArt fresh;
+  EXPECT_TRUE(LoadPanelArt(fresh));
 }
 
 TEST_F(DisplayPainterTest, FiveCardsSitAtTheirLeftEdges) {
@@ -103,9 +106,8 @@ TEST_F(DisplayPainterTest, CardGlyphsComeFromTheStripsByColour) {
   EXPECT_TRUE(Contains(image, art_->ranks.copy(110, 0, 10, 20), 69 + 7, 64));
   // Slot 3 is a red king (hearts): the red band.
   EXPECT_TRUE(Contains(image, art_->ranks.copy(110, 20, 10, 20), 133 + 7, 64));
-  if (!art_->suits.isNull()) {
-    EXPECT_TRUE(Contains(image, art_->suits.copy(15 * 1, 0, 15, 10), 133 + 5, 91));
-  }
+  EXPECT_TRUE(Contains(image, art_->suits.copy(15 * 1, 0, 15, 10), 133 + 5, 91));
+  EXPECT_TRUE(Contains(image, art_->suits.copy(15 * 2, 0, 15, 10), 69 + 5, 91));
 }
 
 TEST_F(DisplayPainterTest, JokerTakesTheBlackBandAndHasNoSuitGlyph) {
