@@ -6,23 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string>
 
+#include "tests/support/SettingsPrint.h"
 #include "ui/Config.h"
 
 namespace quillon {
-
-// Readable failures for whole-record comparisons.
-void PrintTo(const Settings& s, std::ostream* os) {
-  *os << "{AlwaysOnTop " << s.AlwaysOnTop << ", AlwaysHint " << s.AlwaysHint
-      << ", MinimizeToTray " << s.MinimizeToTray << ", AlwaysPlayAgain " << s.AlwaysPlayAgain
-      << ", PlaySoundOnStart " << s.PlaySoundOnStart << ", PlaySpeed " << s.PlaySpeed
-      << ", PlayTime " << s.PlayTime << ", BetValue " << s.BetValue << ", SoundFile \""
-      << s.SoundFile << "\"}";
-}
-
 namespace {
 
 namespace fs = std::filesystem;

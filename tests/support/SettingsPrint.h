@@ -1,0 +1,18 @@
+// Readable GoogleTest output for whole Settings records.
+#pragma once
+
+#include <ostream>
+
+#include "ui/Settings.h"
+
+namespace quillon {
+
+inline void PrintTo(const Settings& s, std::ostream* os) {
+  *os << "{AlwaysOnTop " << s.AlwaysOnTop << ", AlwaysHint " << s.AlwaysHint
+      << ", MinimizeToTray " << s.MinimizeToTray << ", AlwaysPlayAgain " << s.AlwaysPlayAgain
+      << ", PlaySoundOnStart " << s.PlaySoundOnStart << ", PlaySpeed " << s.PlaySpeed
+      << ", PlayTime " << s.PlayTime << ", BetValue " << s.BetValue << ", SoundFile \""
+      << s.SoundFile << "\"}";
+}
+
+}  // namespace quillon

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/XSession.h"
+#include "ui/TaskBarIcon.h"
+#include "ui/TrayMinimize.h"
+
+namespace quillon {
+namespace {
+
+// Runs Qt's events until done() holds or a generous time has passed.
+bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The test's own view of the desktop, as another client (the "user") sees it.
+class Desktop {
+ public:
+  Desktop() : c_(xcb_connect(nullptr, nullptr)) {
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  }
+  ~Desktop() { xcb_disconnect(c_); }
+  bool ok() const { return xcb_connection_has_error(c_) == 0; }
+
+  xcb_atom_t Atom(const char* name) {
+    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(r);
+    return atom;
+  }
+
+  bool Viewable(xcb_window_t w) {
+    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+    const bool viewable = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(r);
+    return viewable;
+  }
+
+  // Asks the window manager to iconify a client window, as its minimise button does.
+  void Iconify(xcb_window_t w) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = Atom("WM_CHANGE_STATE");
+    ev.data.data32[0] = 3;  // IconicState
+    xcb_send_event(c_, 0, screen_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(c_);
+  }
+
+  // Viewable windows that take part in the XEmbed protocol and are docked somewhere below
+  // the root without being managed clients (those carry WM_STATE), with their centres in
+  // root coordinates: the icons in the tray.
+  std::vector<std::pair<xcb_window_t, std::pair<int, int>>> DockedIcons() {
+    std::vector<std::pair<xcb_window_t, std::pair<int, int>>> found;
+    const xcb_atom_t xembed = Atom("_XEMBED_INFO");
+    const xcb_atom_t wmState = Atom("WM_STATE");
+    Walk(screen_->root, [&](xcb_window_t w, xcb_window_t parent) {
+      if (parent == screen_->root || !Viewable(w) || !HasProperty(w, xembed) ||
+          HasProperty(w, wmState))
+        return;
+      auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+      auto* t = xcb_translate_coordinates_reply(
+          c_, xcb_translate_coordinates(c_, w, screen_->root, 0, 0), nullptr);
+      if (g && t) found.push_back({w, {t->dst_x + g->width / 2, t->dst_y + g->height / 2}});
+      free(g);
+      free(t);
+    });
+    return found;
+  }
+
+  void DoubleClick(int x, int y) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, x, y, 0);
+    for (int i = 0; i < 2; ++i) {
+      xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(c_);
+  }
+
+ private:
+  bool HasProperty(xcb_window_t w, xcb_atom_t property) {
+    auto* p = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const bool has = p && p->type != XCB_ATOM_NONE;
+    free(p);
+    return has;
+  }
+
+  void Walk(xcb_window_t w, const std::function<void(xcb_window_t, xcb_window_t)>& visit) {
+    auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+    if (!r) return;
+    const xcb_window_t* kids = xcb_query_tree_children(r);
+    const int n = xcb_query_tree_children_length(r);
+    std::vector<xcb_window_t> children(kids, kids + n);
+    free(r);
+    for (xcb_window_t k : children) {
+      visit(k, w);
+      Walk(k, visit);
+    }
+  }
+
+  xcb_connection_t* c_;
+  xcb_screen_t* screen_ = nullptr;
+};
+
+// A window that minimises to the tray and comes back on a double-click on its icon, as the
+// assistant's window does.
+class TrayWindow : public QDialog, public CTaskBarIcon {
+ public:
+  TrayWindow() {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(QColor(0xf0, 0x7a, 0x10));
+    icon = QIcon(QPixmap::fromImage(image));
+    setWindowIcon(icon);
+    setWindowTitle("tray test");
+    resize(227, 200);
+  }
+  QIcon icon;
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+      MinimizeToTray(*this, *this, icon);
+  }
+  void OnLButtonDblClk() override { RestoreFromTray(*this, *this); }
+};
+
+TEST(TrayX11, MinimiseDocksAnIconAndADoubleClickBringsTheWindowBack) {
+  Desktop desktop;
+  ASSERT_TRUE(desktop.ok());
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+      << "fluxbox offers no system tray";
+
+  TrayWindow window;
+  window.show();
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  ASSERT_TRUE(WaitFor([&] { return desktop.Viewable(id); }));
+  EXPECT_TRUE(desktop.DockedIcons().empty());
+  desktop.Iconify(id);
+  ASSERT_TRUE(WaitFor([&] {
+    return !window.isVisible() && !desktop.Viewable(id) && window.IconShown() &&
+           desktop.DockedIcons().size() == 1;
+  })) << "the window did not go to the tray";
+
+  // Nothing brings it back by itself.
+  WaitFor([] { return false; }, 1);
+  EXPECT_FALSE(desktop.Viewable(id));
+
+  const auto icons = desktop.DockedIcons();
+  ASSERT_EQ(icons.size(), 1u);
+  desktop.DoubleClick(icons[0].second.first, icons[0].second.second);
+  ASSERT_TRUE(WaitFor([&] {
+    return window.isVisible() && !window.isMinimized() && desktop.Viewable(id) &&
+           !window.IconShown() && desktop.DockedIcons().empty();
+  })) << "the double-click did not restore the window";
+}
+
+}  // namespace
+}  // namespace quillon
+
+// The desktop must exist before Qt connects to it. Listing the tests needs neither.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  quillon::test::XSession session;
+  std::string error;
+  if (!session.Start(error)) {
+    std::fprintf(stderr, "cannot start the test desktop: %s\n", error.c_str());
+    return 1;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    status = RUN_ALL_TESTS();
+  }
+  session.Stop();
+  return status;
+}

@@ -1,0 +1,30 @@
+// CAboutDlg: the program's name and icon, the maker's e-mail and web links, and the two
+// notices.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace quillon {
+
+class CAboutDlg : public QDialog {
+ public:
+  enum ControlId { IDC_EMAIL_LINK = 1020, IDC_WEB_LINK = 1021, IDC_WARNING = 1022, IDC_TRADEMARK = 1028 };
+
+  explicit CAboutDlg(QWidget* parent = nullptr);
+
+  // The control with a template id, for tests.
+  QLabel* Control(int id) const;
+  QPushButton* OkButton() const { return ok_; }
+
+ private:
+  QLabel* emailLink_ = nullptr;
+  QLabel* webLink_ = nullptr;
+  QLabel* warning_ = nullptr;
+  QLabel* trademark_ = nullptr;
+  QPushButton* ok_ = nullptr;
+};
+
+}  // namespace quillon
