@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -47,7 +48,7 @@ class RightReleaseWatch : public QObject {
 
 class QtTrayShell : public TrayShell {
  public:
-  QtTrayShell() : watch_([this] { Notify(Notification::RButtonUp); }) {
+  QtTrayShell() : watch_([this] { Post(Notification::RButtonUp); }) {
     QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
                      [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
   }
@@ -78,21 +79,28 @@ class QtTrayShell : public TrayShell {
     if (tip) tray_.setToolTip(*tip);
   }
 
+  // The handlers run after the mouse event that caused them has been delivered: they may
+  // take the icon away (restore) or run a menu, and the icon's own widget must not be gone
+  // while Qt is still inside its event handler.
+  void Post(Notification n) {
+    QMetaObject::invokeMethod(&tray_, [this, n] { Notify(n); }, Qt::QueuedConnection);
+  }
+
   void OnActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
       case QSystemTrayIcon::Context:
         if (QGuiApplication::mouseButtons() & Qt::RightButton) {
-          Notify(Notification::RButtonDown);
+          Post(Notification::RButtonDown);
           watch_.Arm();
         } else {
-          Notify(Notification::RButtonUp);
+          Post(Notification::RButtonUp);
         }
         break;
       case QSystemTrayIcon::Trigger:
-        Notify(Notification::LButtonUp);
+        Post(Notification::LButtonUp);
         break;
       case QSystemTrayIcon::DoubleClick:
-        Notify(Notification::LButtonDblClk);
+        Post(Notification::LButtonDblClk);
         break;
       default:
         break;

@@ -4,8 +4,11 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QWidget>
 #include <string>
 #include <vector>
+
+#include "ui/TrayMinimize.h"
 
 namespace quillon {
 namespace {
@@ -123,6 +126,26 @@ TEST_F(TaskBarIcon, NotificationsReachTheirHandlers) {
 TEST_F(TaskBarIcon, DestroyingTheOwnerTakesTheIconAway) {
   icon->SetIcon(picture, "Quillon");
   icon.reset();
+  EXPECT_EQ(Ops(), (std::vector<std::string>{"add", "delete"}));
+}
+
+TEST_F(TaskBarIcon, MinimisingHidesTheWindowOnlyWhereThereIsATray) {
+  QWidget window;
+  window.show();
+  shell->available = false;
+  EXPECT_FALSE(MinimizeToTray(window, *icon, picture));
+  EXPECT_TRUE(window.isVisible()) << "with no tray the window minimises as usual";
+  EXPECT_TRUE(calls.empty());
+
+  shell->available = true;
+  EXPECT_TRUE(MinimizeToTray(window, *icon, picture));
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_EQ(Ops(), std::vector<std::string>{"add"});
+  EXPECT_EQ(calls[0].tip, "Quillon");
+
+  RestoreFromTray(window, *icon);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(icon->IconShown());
   EXPECT_EQ(Ops(), (std::vector<std::string>{"add", "delete"}));
 }
 

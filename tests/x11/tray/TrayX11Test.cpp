@@ -2,11 +2,17 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QMenu>
+#include <QTimer>
 #include <QDialog>
 #include <QImage>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/XSession.h"
+#include "ui/Menus.h"
 #include "ui/TaskBarIcon.h"
 #include "ui/TrayMinimize.h"
 
@@ -90,6 +97,20 @@ class Desktop {
     return found;
   }
 
+  void Press(int x, int y, int button) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, x, y, 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_);
+  }
+  void Release(int button) {
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_);
+  }
+  void Click(int x, int y) {
+    Press(x, y, 1);
+    Release(1);
+  }
+
   void DoubleClick(int x, int y) {
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen_->root, x, y, 0);
     for (int i = 0; i < 2; ++i) {
@@ -138,6 +159,8 @@ class TrayWindow : public QDialog, public CTaskBarIcon {
     resize(227, 200);
   }
   QIcon icon;
+  std::vector<std::string> events;
+  std::function<void()> whileMenuIsOpen;  // runs from a timer inside the menu's own loop
 
  protected:
   void changeEvent(QEvent* event) override {
@@ -146,6 +169,21 @@ class TrayWindow : public QDialog, public CTaskBarIcon {
       MinimizeToTray(*this, *this, icon);
   }
   void OnLButtonDblClk() override { RestoreFromTray(*this, *this); }
+  void OnRButtonDown() override { events.push_back("rdown"); }
+  void OnRButtonUp() override {
+    events.push_back((QGuiApplication::mouseButtons() & Qt::RightButton) ? "rup while held"
+                                                                         : "rup");
+    QTimer timer;
+    if (whileMenuIsOpen) {
+      QObject::connect(&timer, &QTimer::timeout, whileMenuIsOpen);
+      timer.start(50);
+    }
+    switch (TrackTrayMenu(this, QCursor::pos())) {
+      case ID_TRAY_RESTORE: RestoreFromTray(*this, *this); break;
+      case ID_TRAY_EXIT: reject(); break;
+      default: events.push_back("dismissed"); break;
+    }
+  }
 };
 
 TEST(TrayX11, MinimiseDocksAnIconAndADoubleClickBringsTheWindowBack) {
@@ -176,6 +214,51 @@ TEST(TrayX11, MinimiseDocksAnIconAndADoubleClickBringsTheWindowBack) {
     return window.isVisible() && !window.isMinimized() && desktop.Viewable(id) &&
            !window.IconShown() && desktop.DockedIcons().empty();
   })) << "the double-click did not restore the window";
+}
+
+TEST(TrayX11, RightButtonReleaseOpensTheMenuAtTheCursorAndRestoreWorks) {
+  Desktop desktop;
+  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  TrayWindow window;
+  window.show();
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  ASSERT_TRUE(WaitFor([&] { return desktop.Viewable(id); }));
+  desktop.Iconify(id);
+  ASSERT_TRUE(WaitFor([&] { return desktop.DockedIcons().size() == 1 && !desktop.Viewable(id); }));
+  const auto [x, y] = desktop.DockedIcons()[0].second;
+
+  QRect menuRect;
+  int ticks = 0;
+  window.whileMenuIsOpen = [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && ++ticks > 200) menu->close();  // never hang in the menu's loop
+    // Click only once the server shows the menu, so the click cannot land beneath it.
+    if (!menu || !menu->isVisible() || menuRect.isValid() ||
+        !desktop.Viewable(static_cast<xcb_window_t>(menu->winId())))
+      return;
+    menuRect = menu->geometry();
+    for (QAction* action : menu->actions()) {
+      if (action->data().toInt() != ID_TRAY_RESTORE) continue;
+      const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+      desktop.Click(at.x(), at.y());
+    }
+  };
+
+  desktop.Press(x, y, 3);
+  ASSERT_TRUE(WaitFor([&] { return !window.events.empty(); }));
+  EXPECT_EQ(window.events, std::vector<std::string>{"rdown"}) << "no menu before the release";
+  desktop.Release(3);
+  ASSERT_TRUE(WaitFor([&] {
+    return window.isVisible() && desktop.Viewable(id) && !window.IconShown() &&
+           desktop.DockedIcons().empty();
+  })) << "Restore from the tray menu did not bring the window back; events "
+         << ::testing::PrintToString(window.events) << ", menu shown " << menuRect.isValid();
+  EXPECT_EQ(window.events, (std::vector<std::string>{"rdown", "rup"}));
+  ASSERT_TRUE(menuRect.isValid());
+  // Bottom-right corner at the cursor; Qt lifts a menu above panels such as the toolbar
+  // that holds the tray.
+  const int lowest = QGuiApplication::primaryScreen()->availableGeometry().bottom();
+  EXPECT_EQ(menuRect.bottomRight(), QPoint(x - 1, std::min(y - 1, lowest)));
 }
 
 }  // namespace
