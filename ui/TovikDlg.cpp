@@ -9,13 +9,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QTimerEvent>
 #include <QUrl>
 #include <chrono>
 
 #include "ui/Config.h"
 #include "ui/HoverButton.h"
+#include "ui/Menus.h"
+#include "ui/OptionsDlg.h"
+#include "ui/Sound.h"
+#include "ui/TrayMinimize.h"
 #include "ui/ResourceImage.h"
 #include "ui/WindowLayout.h"
 
@@ -63,6 +66,8 @@ WindowEnvironment WindowEnvironment::Desktop() {
     const QPoint p = QCursor::pos();
     return PortPoint{p.x(), p.y()};
   };
+  environment.settingsFile = CConfig::DefaultPath();
+  environment.trayShell = CreateQtTrayShell;
   return environment;
 }
 
@@ -71,6 +76,7 @@ CTovikDlg::CTovikDlg(MonitorSurface& monitor, QWidget* parent)
 
 CTovikDlg::CTovikDlg(MonitorSurface& monitor, WindowEnvironment environment, QWidget* parent)
     : QDialog(parent),
+      CTaskBarIcon(environment.trayShell ? environment.trayShell() : CreateQtTrayShell()),
       environment_(std::move(environment)),
       painter_(art_),
       monitor_(monitor),
@@ -119,7 +125,8 @@ void CTovikDlg::OnInitDialog() {
     *b.member = button;
   }
 
-  UpdateLayout();
+  // Menu 202 above the face.
+  AttachMenuBar(CreateMainMenuBar(this, [this](int id) { OnCommand(id); }));
 
   // Centre on the screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -127,21 +134,11 @@ void CTovikDlg::OnInitDialog() {
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 
-  LoadSettings(settings_);
+  LoadSettings(settings_, SettingsFile());
   ApplyWindowSettings();
 
-  if (settings_.PlaySoundOnStart != 0) {
-    // Fire and forget: a missing or unplayable file is not reported.
-    QString file = QString::fromStdString(settings_.SoundFile);
-    if (QFileInfo(file).isRelative()) {
-      file = QCoreApplication::applicationDirPath() + "/" + file;
-    }
-    if (QFileInfo::exists(file)) {
-      startSound_ = std::make_unique<QSoundEffect>();
-      startSound_->setSource(QUrl::fromLocalFile(file));
-      startSound_->play();
-    }
-  }
+  // Fire and forget: a missing or unplayable file is not reported.
+  if (settings_.PlaySoundOnStart != 0) PlaySoundFile(QString::fromStdString(settings_.SoundFile));
 
   monitor_.Start(this);
 
@@ -294,6 +291,45 @@ void CTovikDlg::done(int result) {
   OnDestroy();
   QDialog::done(result);
 }
+
+std::filesystem::path CTovikDlg::SettingsFile() const {
+  return environment_.settingsFile.empty() ? CConfig::DefaultPath() : environment_.settingsFile;
+}
+
+void CTovikDlg::OnCommand(int commandId) {
+  if (commandId == ID_PROGRAM_OPTIONS) {
+    OnProgramOptions();
+    return;
+  }
+  HandleCommonCommand(commandId);
+}
+
+void CTovikDlg::OnProgramOptions() {
+  if (!RunOptionsDialog(settings_, this, runOptionsDialog)) return;
+  // An unwritable file is not reported; the new values hold for this run.
+  SaveSettings(settings_, SettingsFile());
+  ApplyWindowSettings();
+}
+
+void CTovikDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+      settings_.MinimizeToTray != 0) {
+    // Where the desktop has no tray the window simply stays minimised.
+    MinimizeToTray(*this, *this, icon_);
+  }
+}
+
+void CTovikDlg::OnRButtonUp() {
+  switch (TrackTrayMenu(this, QCursor::pos())) {
+    case ID_TRAY_RESTORE: RestoreFromTray(*this, *this); break;
+    case ID_TRAY_OPTIONS: OnProgramOptions(); break;  // the window stays in the tray
+    case ID_TRAY_EXIT: reject(); break;
+    default: break;
+  }
+}
+
+void CTovikDlg::OnLButtonDblClk() { RestoreFromTray(*this, *this); }
 
 void CTovikDlg::OnDestroy() {
   if (destroyed_) return;

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -15,13 +16,14 @@
 #include "ui/DisplayPainter.h"
 #include "ui/MonitorSurface.h"
 #include "ui/Settings.h"
+#include "ui/TaskBarIcon.h"
 
 class QMenuBar;
-class QSoundEffect;
 
 namespace quillon {
 
 class CHoverButton;
+class COptionsDlg;
 
 // Command ids of the window's controls, as the menus and tests refer to them.
 enum ControlId : int {
@@ -40,10 +42,17 @@ inline constexpr char kWindowCaption[] = "Quillon 2.1 - Lumo Version";
 struct WindowEnvironment {
   std::function<std::uint32_t()> tickCount;  // milliseconds, wrapping at 2^32
   std::function<PortPoint()> cursorPos;
+  // The settings file; empty means "Brisolt.ini" beside the executable.
+  std::filesystem::path settingsFile;
+  // The desktop's tray; empty means the real one (QSystemTrayIcon).
+  std::function<std::unique_ptr<TrayShell>()> trayShell;
   static WindowEnvironment Desktop();
 };
 
-class CTovikDlg : public QDialog, public CGameMonitorSink, private ControllerHost {
+class CTovikDlg : public QDialog,
+                  public CGameMonitorSink,
+                  public CTaskBarIcon,
+                  private ControllerHost {
   Q_OBJECT
 
  public:
@@ -92,12 +101,26 @@ class CTovikDlg : public QDialog, public CGameMonitorSink, private ControllerHos
 
   void done(int result) override;
 
+ public:
+  // A menu command: the options dialog here, everything else through the common handler.
+  void OnCommand(int commandId);
+  // Runs the options dialog over the settings; on OK saves and applies them.
+  void OnProgramOptions();
+  // How OnProgramOptions runs the dialog; empty runs it modally. Tests drive it instead.
+  std::function<int(COptionsDlg&)> runOptionsDialog;
+
+  // CTaskBarIcon: the tray menu on a right click, restore on a left double-click.
+  void OnRButtonUp() override;
+  void OnLButtonDblClk() override;
+
  protected:
   void timerEvent(QTimerEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void OnInitDialog();
   void OnDestroy();
+  std::filesystem::path SettingsFile() const;
 
   // ControllerHost
   std::uint32_t TickCount() override { return environment_.tickCount(); }
@@ -124,7 +147,6 @@ class CTovikDlg : public QDialog, public CGameMonitorSink, private ControllerHos
   QWidget* face_ = nullptr;
   QWidget* tickerPlaceholder_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
-  std::unique_ptr<QSoundEffect> startSound_;
   int timer1_ = 0;  // Qt's id of timer 1, 0 while it is off
   bool destroyed_ = false;
 };

@@ -122,11 +122,14 @@ TEST_F(TovikDlgTest, CollapseAndExpandKeepTheTopLeftCorner) {
   const QPoint corner = window->pos();
   Button(IDC_COLLAPSE)->click();
   EXPECT_TRUE(window->collapsed());
-  EXPECT_EQ(window->size(), QSize(227, 94));
+  // The client area below the menu bar.
+  EXPECT_EQ(window->face()->size(), QSize(227, 94));
+  EXPECT_EQ(window->height(), window->face()->y() + 94);
   EXPECT_EQ(window->pos(), corner);
   Button(IDC_EXPAND)->click();
   EXPECT_FALSE(window->collapsed());
-  EXPECT_EQ(window->size(), QSize(227, 328));
+  EXPECT_EQ(window->face()->size(), QSize(227, 328));
+  EXPECT_EQ(window->height(), window->face()->y() + 328);
   EXPECT_EQ(window->pos(), corner);
   EXPECT_EQ(Button(IDC_HINT)->y(), 237);
 }

@@ -1,0 +1,155 @@
+// The window's side of the options: the menu command, saving and applying on OK only, and
+// minimising to the tray.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "tests/support/RecordingMonitor.h"
+#include "tests/support/SettingsPrint.h"
+#include "ui/Config.h"
+#include "ui/Menus.h"
+#include "ui/OptionsDlg.h"
+#include "ui/TovikDlg.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeTray : public TrayShell {
+ public:
+  bool available = true;
+  int adds = 0;
+  bool Available() const override { return available; }
+  bool Add(const QIcon&, const QString*) override { return ++adds, available; }
+  bool Modify(const QIcon&, const QString*) override { return true; }
+  bool Delete() override { return true; }
+};
+
+class ProgramOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "quillon-options-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    file = dir / "Brisolt.ini";
+  }
+  void TearDown() override {
+    window.reset();
+    fs::remove_all(dir);
+  }
+  void Open(bool trayAvailable = true) {
+    WindowEnvironment env;
+    env.tickCount = [] { return 1000u; };
+    env.cursorPos = [] { return PortPoint{}; };
+    env.settingsFile = file;
+    env.trayShell = [this, trayAvailable] {
+      auto shell = std::make_unique<FakeTray>();
+      shell->available = trayAvailable;
+      tray = shell.get();
+      return shell;
+    };
+    window = std::make_unique<CTovikDlg>(monitor, env);
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  template <typename T>
+  static T* Control(COptionsDlg& dlg, int id) {
+    return qobject_cast<T*>(dlg.Control(id));
+  }
+
+  fs::path dir, file;
+  testing::RecordingMonitor monitor;
+  FakeTray* tray = nullptr;
+  std::unique_ptr<CTovikDlg> window;
+};
+
+TEST_F(ProgramOptions, OkSavesTheFileAndAppliesSpeedAndTopmost) {
+  Open();
+  ASSERT_FALSE(fs::exists(file));
+  ASSERT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  window->runOptionsDialog = [](COptionsDlg& dlg) {
+    dlg.show();
+    Control<QCheckBox>(dlg, COptionsDlg::IDC_ALWAYS_ON_TOP)->click();
+    Control<QSlider>(dlg, COptionsDlg::IDC_SPEED)->setValue(5);
+    Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
+    return dlg.result();
+  };
+  window->OnProgramOptions();
+  EXPECT_EQ(window->settings().PlaySpeed, 2000);
+  EXPECT_EQ(window->settings().AlwaysOnTop, 0);
+  EXPECT_EQ(monitor.commandDelayMs, 2000);
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  Settings saved;
+  LoadSettings(saved, file);
+  EXPECT_EQ(saved, window->settings());
+}
+
+TEST_F(ProgramOptions, DefaultThenCancelTouchesNeitherSettingsNorFile) {
+  const std::string mine = "; mine\n[SPEED]\nPlaySpeed:=3000\n[GAME]\nBetValue:=2\n";
+  std::ofstream(file, std::ios::binary) << mine;
+  Open();
+  const Settings before = window->settings();
+  ASSERT_EQ(before.PlaySpeed, 3000);
+  int runs = 0;
+  window->runOptionsDialog = [&](COptionsDlg& dlg) {
+    ++runs;
+    dlg.show();
+    Control<QPushButton>(dlg, COptionsDlg::IDC_DEFAULT)->click();
+    Control<QPushButton>(dlg, COptionsDlg::IDCANCEL_BUTTON)->click();
+    return dlg.result();
+  };
+  // Through the menu bar's "Program options", as the user reaches it.
+  auto* bar = window->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  for (QAction* top : bar->actions())
+    for (QAction* item : top->menu()->actions())
+      if (item->data().toInt() == ID_PROGRAM_OPTIONS) item->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(window->settings(), before);
+  EXPECT_EQ(monitor.commandDelayMs, 3000);
+  EXPECT_EQ(Read(file), mine);
+}
+
+TEST_F(ProgramOptions, MinimisingHidesToTheTrayOnlyWhereThereIsOne) {
+  std::ofstream(file) << "[GENERAL]\nMinimizeToTray:=1\n";
+  for (bool available : {true, false}) {
+    SCOPED_TRACE(available ? "tray" : "no tray");
+    Open(available);
+    window->show();
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(window->isVisible(), !available);
+    EXPECT_EQ(window->IconShown(), available);
+    EXPECT_EQ(tray->adds, available ? 1 : 0);
+    if (available) {
+      window->OnLButtonDblClk();
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_FALSE(window->IconShown());
+    }
+  }
+}
+
+TEST_F(ProgramOptions, MinimisingWithoutTheOptionNeverUsesTheTray) {
+  Open();
+  window->show();
+  window->setWindowState(Qt::WindowMinimized);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(tray->adds, 0);
+}
+
+}  // namespace
+}  // namespace quillon
