@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -16,15 +17,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/XSession.h"
+#include "tests/support/RecordingMonitor.h"
 #include "ui/Menus.h"
-#include "ui/TaskBarIcon.h"
-#include "ui/TrayMinimize.h"
+#include "ui/TovikDlg.h"
 
 namespace quillon {
 namespace {
@@ -146,62 +149,55 @@ class Desktop {
   xcb_screen_t* screen_ = nullptr;
 };
 
-// A window that minimises to the tray and comes back on a double-click on its icon, as the
-// assistant's window does.
-class TrayWindow : public QDialog, public CTaskBarIcon {
- public:
-  TrayWindow() {
-    QImage image(32, 32, QImage::Format_RGB32);
-    image.fill(QColor(0xf0, 0x7a, 0x10));
-    icon = QIcon(QPixmap::fromImage(image));
-    setWindowIcon(icon);
-    setWindowTitle("tray test");
-    resize(227, 200);
-  }
-  QIcon icon;
-  std::vector<std::string> events;
-  std::function<void()> whileMenuIsOpen;  // runs from a timer inside the menu's own loop
-
+// The assistant's window over a recording monitor, with a settings file that asks for
+// minimising to the tray.
+class TrayWindowTest : public ::testing::Test {
  protected:
-  void changeEvent(QEvent* event) override {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
-      MinimizeToTray(*this, *this, icon);
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quillon-tray-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    std::ofstream(dir_ / "Brisolt.ini") << "[GENERAL]\nMinimizeToTray:=1\nAlwaysOnTop:=0\n";
+    WindowEnvironment env = WindowEnvironment::Desktop();
+    env.settingsFile = dir_ / "Brisolt.ini";
+    window = std::make_unique<CTovikDlg>(monitor, env);
+    ASSERT_TRUE(desktop.ok());
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+        << "fluxbox offers no system tray";
+    window->show();
+    id = static_cast<xcb_window_t>(window->winId());
+    ASSERT_TRUE(WaitFor([&] { return desktop.Viewable(id); }));
+    ASSERT_TRUE(desktop.DockedIcons().empty());
   }
-  void OnLButtonDblClk() override { RestoreFromTray(*this, *this); }
-  void OnRButtonDown() override { events.push_back("rdown"); }
-  void OnRButtonUp() override {
-    events.push_back((QGuiApplication::mouseButtons() & Qt::RightButton) ? "rup while held"
-                                                                         : "rup");
-    QTimer timer;
-    if (whileMenuIsOpen) {
-      QObject::connect(&timer, &QTimer::timeout, whileMenuIsOpen);
-      timer.start(50);
-    }
-    switch (TrackTrayMenu(this, QCursor::pos())) {
-      case ID_TRAY_RESTORE: RestoreFromTray(*this, *this); break;
-      case ID_TRAY_EXIT: reject(); break;
-      default: events.push_back("dismissed"); break;
-    }
+  void TearDown() override {
+    window.reset();
+    std::filesystem::remove_all(dir_);
   }
+
+  // Minimised through the window manager, as its minimise button does.
+  void MinimiseToTray() {
+    desktop.Iconify(id);
+    ASSERT_TRUE(WaitFor([&] {
+      return !window->isVisible() && !desktop.Viewable(id) && window->IconShown() &&
+             desktop.DockedIcons().size() == 1;
+    })) << "the window did not go to the tray";
+  }
+  bool Restored() {
+    return window->isVisible() && !window->isMinimized() && desktop.Viewable(id) &&
+           !window->IconShown() && desktop.DockedIcons().empty();
+  }
+
+  Desktop desktop;
+  testing::RecordingMonitor monitor;
+  std::unique_ptr<CTovikDlg> window;
+  xcb_window_t id = 0;
+
+ private:
+  std::filesystem::path dir_;
 };
 
-TEST(TrayX11, MinimiseDocksAnIconAndADoubleClickBringsTheWindowBack) {
-  Desktop desktop;
-  ASSERT_TRUE(desktop.ok());
-  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
-      << "fluxbox offers no system tray";
-
-  TrayWindow window;
-  window.show();
-  const auto id = static_cast<xcb_window_t>(window.winId());
-  ASSERT_TRUE(WaitFor([&] { return desktop.Viewable(id); }));
-  EXPECT_TRUE(desktop.DockedIcons().empty());
-  desktop.Iconify(id);
-  ASSERT_TRUE(WaitFor([&] {
-    return !window.isVisible() && !desktop.Viewable(id) && window.IconShown() &&
-           desktop.DockedIcons().size() == 1;
-  })) << "the window did not go to the tray";
+TEST_F(TrayWindowTest, MinimiseDocksAnIconAndADoubleClickBringsTheWindowBack) {
+  MinimiseToTray();
 
   // Nothing brings it back by itself.
   WaitFor([] { return false; }, 1);
@@ -210,27 +206,23 @@ TEST(TrayX11, MinimiseDocksAnIconAndADoubleClickBringsTheWindowBack) {
   const auto icons = desktop.DockedIcons();
   ASSERT_EQ(icons.size(), 1u);
   desktop.DoubleClick(icons[0].second.first, icons[0].second.second);
-  ASSERT_TRUE(WaitFor([&] {
-    return window.isVisible() && !window.isMinimized() && desktop.Viewable(id) &&
-           !window.IconShown() && desktop.DockedIcons().empty();
-  })) << "the double-click did not restore the window";
+  ASSERT_TRUE(WaitFor([&] { return Restored(); })) << "the double-click did not restore the window";
 }
 
-TEST(TrayX11, RightButtonReleaseOpensTheMenuAtTheCursorAndRestoreWorks) {
-  Desktop desktop;
-  ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
-  TrayWindow window;
-  window.show();
-  const auto id = static_cast<xcb_window_t>(window.winId());
-  ASSERT_TRUE(WaitFor([&] { return desktop.Viewable(id); }));
-  desktop.Iconify(id);
-  ASSERT_TRUE(WaitFor([&] { return desktop.DockedIcons().size() == 1 && !desktop.Viewable(id); }));
+TEST_F(TrayWindowTest, RightButtonReleaseOpensTheMenuAtTheCursorAndRestoreWorks) {
+  MinimiseToTray();
   const auto [x, y] = desktop.DockedIcons()[0].second;
 
+  // Watches for the tray menu from inside its own event loop and picks Restore.
   QRect menuRect;
+  bool openBeforeRelease = false;
+  bool released = false;
   int ticks = 0;
-  window.whileMenuIsOpen = [&] {
+  QTimer watch;
+  watch.start(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && !released) openBeforeRelease = true;
     if (menu && ++ticks > 200) menu->close();  // never hang in the menu's loop
     // Click only once the server shows the menu, so the click cannot land beneath it.
     if (!menu || !menu->isVisible() || menuRect.isValid() ||
@@ -242,18 +234,16 @@ TEST(TrayX11, RightButtonReleaseOpensTheMenuAtTheCursorAndRestoreWorks) {
       const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
       desktop.Click(at.x(), at.y());
     }
-  };
+  });
 
   desktop.Press(x, y, 3);
-  ASSERT_TRUE(WaitFor([&] { return !window.events.empty(); }));
-  EXPECT_EQ(window.events, std::vector<std::string>{"rdown"}) << "no menu before the release";
+  WaitFor([] { return false; }, 1);  // the menu waits for the release
+  released = true;
   desktop.Release(3);
-  ASSERT_TRUE(WaitFor([&] {
-    return window.isVisible() && desktop.Viewable(id) && !window.IconShown() &&
-           desktop.DockedIcons().empty();
-  })) << "Restore from the tray menu did not bring the window back; events "
-         << ::testing::PrintToString(window.events) << ", menu shown " << menuRect.isValid();
-  EXPECT_EQ(window.events, (std::vector<std::string>{"rdown", "rup"}));
+  ASSERT_TRUE(WaitFor([&] { return Restored(); }))
+      << "Restore from the tray menu did not bring the window back; menu shown "
+      << menuRect.isValid();
+  EXPECT_FALSE(openBeforeRelease);
   ASSERT_TRUE(menuRect.isValid());
   // Bottom-right corner at the cursor; Qt lifts a menu above panels such as the toolbar
   // that holds the tray.
