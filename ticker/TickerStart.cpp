@@ -112,12 +112,19 @@ void StartNewsTicker(QWidget* window, const std::string& address, bool fromComma
   std::vector<std::string>& tags = TickerTags();
   for (const char* tag : {"ALL", "DOVIZIZIVEZI", "CARD", "LUMO"}) tags.emplace_back(tag);
 
+  // The ticker runs at most once per program run: a second window (tests make several) must
+  // not configure it again under a thread that is still using it.
+  static bool started = false;
+  if (started) return;
   StatusBarTicker& ticker = TheTicker();
   if (!(modifiers() & Qt::ControlModifier)) {
     ticker.Init(window, address);
     ticker.allowPlainHttp = fromCommandLine;
   }
-  if (!(modifiers() & Qt::ControlModifier)) StartTickerThread(ticker);
+  if (!(modifiers() & Qt::ControlModifier)) {
+    started = true;
+    StartTickerThread(ticker);
+  }
 }
 
 }  // namespace quillon

@@ -41,6 +41,7 @@ using ModifiersQuery = Qt::KeyboardModifiers (*)();
 
 // The ticker's part of the main window's initialisation: add the subscribed tags, then,
 // unless Ctrl is held (each step asks again), Init the program's ticker and start its thread.
+// Once the thread has been started, later calls only add the tags.
 // `fromCommandLine` marks an address given by the user, which may be plain http.
 void StartNewsTicker(QWidget* window, const std::string& address, bool fromCommandLine,
                      ModifiersQuery modifiers = &QGuiApplication::queryKeyboardModifiers);

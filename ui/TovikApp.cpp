@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,18 @@
 namespace quillon {
 
 int CTovikApp::Run(int& argc, char** argv) {
+  // --ticker-url URL: the news ticker's file from elsewhere (a mirror, a test server).
+  WindowEnvironment environment = WindowEnvironment::Desktop();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ticker-url") != 0) continue;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "quillon: --ticker-url needs an address\n");
+      return 2;
+    }
+    environment.tickerUrl = argv[++i];
+    environment.tickerUrlFromCommandLine = true;
+  }
+
   std::string error;
   // The monitor thread's own connection to the desktop.
   std::unique_ptr<DesktopPort> port = CreateX11DesktopPort(error);
@@ -26,7 +39,7 @@ int CTovikApp::Run(int& argc, char** argv) {
   CGameMonitor monitor(*port);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
-    CTovikDlg window(surface);
+    CTovikDlg window(surface, environment);
     window.exec();
   }  // the window stops the monitor when it closes
   return 0;

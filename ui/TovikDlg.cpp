@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <chrono>
 
+#include "ticker/TickerStart.h"
 #include "ui/Config.h"
 #include "ui/HoverButton.h"
 #include "ui/Menus.h"
@@ -68,6 +69,7 @@ WindowEnvironment WindowEnvironment::Desktop() {
   };
   environment.settingsFile = CConfig::DefaultPath();
   environment.trayShell = CreateQtTrayShell;
+  environment.tickerUrl = kTickerFileUrl;
   return environment;
 }
 
@@ -148,6 +150,9 @@ void CTovikDlg::OnInitDialog() {
   tickerPlaceholder_->setProperty("controlId", static_cast<int>(IDC_TICKER_PLACEHOLDER));
   tickerPlaceholder_->setGeometry(face_->width() - 85, face_->height() - 18, 83, 16);
   tickerPlaceholder_->hide();
+
+  // The news ticker: its tags, then its configuration and thread unless Ctrl is held.
+  StartNewsTicker(this, environment_.tickerUrl, environment_.tickerUrlFromCommandLine);
 }
 
 void CTovikDlg::OnGameState(std::int32_t state, bool changed) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "monitor/GameMonitor.h"
 #include "ui/AutoplayController.h"
@@ -46,6 +47,9 @@ struct WindowEnvironment {
   std::filesystem::path settingsFile;
   // The desktop's tray; empty means the real one (QSystemTrayIcon).
   std::function<std::unique_ptr<TrayShell>()> trayShell;
+  // The news ticker's file: the built-in address, or one given on the command line.
+  std::string tickerUrl;
+  bool tickerUrlFromCommandLine = false;
   static WindowEnvironment Desktop();
 };
 

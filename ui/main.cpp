@@ -1,3 +1,16 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "ticker/TickerStart.h"
 #include "ui/TovikApp.h"
 
-int main(int argc, char** argv) { return quillon::CTovikApp().Run(argc, argv); }
+int main(int argc, char** argv) {
+  const int code = quillon::CTovikApp().Run(argc, argv);
+  // A ticker download still under way: leave without running the libraries' exit handlers
+  // underneath its thread.
+  if (quillon::TickerThreadRunning()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
+}

@@ -152,19 +152,24 @@ TEST_F(TickerStartTest, WithoutCtrlTheProgramsTickerRuns) {
   ASSERT_TRUE(test::PumpUntil([&] { return (strip = window.findChild<TickerStrip*>()) != nullptr; }));
   EXPECT_EQ(strip->text(), "First news ... Second news");
   EXPECT_EQ(strip->geometry(), QRect(142, 310, 83, 16));
+
+  // The ticker runs once per program run: a second window only adds the tags again.
+  QWidget second;
+  StartNewsTicker(&second, "http://127.0.0.1:1/other", true, [] { return Qt::KeyboardModifiers(); });
+  EXPECT_EQ(TheTicker().parentWnd, &window);
+  EXPECT_EQ(TickerTags().size(), 8u);
+  EXPECT_TRUE(second.children().empty());
 }
 
 TEST_F(TickerStartTest, TheBuiltInAddressIsHttpsOnly) {
   EXPECT_EQ(std::string(kTickerFileUrl).rfind("https://", 0), 0u);
   EXPECT_NE(std::string(kTickerFileUrl).find("/tickertext/ticker.txt"), std::string::npos);
   // A plain http address that did not come from the command line is refused.
-  window.show();
-  const qsizetype children = window.children().size();
-  StartNewsTicker(&window, server.Url(kPath), false, [] { return Qt::KeyboardModifiers(); });
-  // The thread's hand-over receiver retires once the thread is through.
-  ASSERT_GT(window.children().size(), children);
-  ASSERT_TRUE(test::PumpUntil([&] { return window.children().size() == children; }));
-  EXPECT_EQ(TheTicker().lastError, kTickerDownloadFailed);
+  StatusBarTicker ticker = Configured(server.Url(kPath));
+  ticker.allowPlainHttp = false;
+  std::future<int> done = Start(ticker);
+  EXPECT_EQ(done.get(), 1);
+  EXPECT_EQ(ticker.lastError, kTickerDownloadFailed);
   EXPECT_TRUE(server.Requests().empty());
 }
 

@@ -1,0 +1,158 @@
+// The news ticker as a user sees it: quillon started with --ticker-url on a private Xvfb +
+// fluxbox desktop, fed by a real HTTP server on loopback, read back from the window's pixels.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/x11/X11Desktop.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/XSession.h"
+#include "tests/support/XTestClient.h"
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+using test::Eventually;
+
+class Process {
+ public:
+  explicit Process(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~Process() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  bool running() const {
+    int status = 0;
+    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The bounding box of the pure red pixels of a capture.
+struct RedBox {
+  int count = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+RedBox FindRed(const PixelRows& rows) {
+  RedBox box;
+  for (int y = 0; y < rows.height; ++y) {
+    for (int x = 0; x < rows.width; ++x) {
+      const std::uint8_t* p = &rows.bgr[(static_cast<std::size_t>(y) * rows.width + x) * 3];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 255) {
+        ++box.count;
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+    }
+  }
+  return box;
+}
+
+const char kPath[] = "/tickertext/ticker.txt";
+
+class TickerDesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = new test::XSession;
+    std::string error;
+    if (!session_->Start(error)) sessionError_ = error;
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sessionError_.empty()) << sessionError_;
+    std::string error;
+    port_ = X11Desktop::Create("", error);
+    ASSERT_NE(port_, nullptr) << error;
+  }
+
+  // The assistant's top-level window, once it is on the desktop.
+  WindowId FindQuillon() {
+    WindowId found = 0;
+    Eventually([&] {
+      for (WindowId top : port_->TopLevelWindows()) {
+        if (port_->Title(top) == "Quillon 2.1 - Lumo Version") found = top;
+      }
+      return found != 0;
+    });
+    return found;
+  }
+
+  static test::XSession* session_;
+  static std::string sessionError_;
+  std::unique_ptr<X11Desktop> port_;
+};
+
+test::XSession* TickerDesktopTest::session_ = nullptr;
+std::string TickerDesktopTest::sessionError_;
+
+TEST_F(TickerDesktopTest, TheRedStripScrollsTheDownloadedNews) {
+  test::LoopbackHttpServer server;
+  server.Serve(kPath, {200,
+                       "1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\n"
+                       "Welcome to the practice table - good luck with the jokers tonight!\r\n",
+                       ""});
+  Process quillon({QUILLON_PROGRAM, "--ticker-url", server.Url(kPath)});
+  ASSERT_TRUE(quillon.started());
+  const WindowId window = FindQuillon();
+  ASSERT_NE(window, 0u);
+
+  // The strip: 83 x 16 pure red, 2 pixels in from the client area's right and bottom edges.
+  PortRect client;
+  RedBox box;
+  ASSERT_TRUE(Eventually([&] {
+    PixelRows corner;
+    if (!port_->ClientRect(window, client) ||
+        !port_->Capture(window, {client.width() - 110, client.height() - 30, client.width(),
+                                 client.height()}, corner)) {
+      return false;
+    }
+    box = FindRed(corner);
+    return box.left == 25 && box.top == 12 && box.right == 107 && box.bottom == 27;
+  })) << "red box " << box.left << "," << box.top << " - " << box.right << "," << box.bottom
+      << " in the corner of a client of " << client.width() << " x " << client.height();
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  // White text on it, and it moves.
+  const PortRect strip{client.width() - 85, client.height() - 18, client.width() - 2,
+                       client.height() - 2};
+  PixelRows before;
+  ASSERT_TRUE(port_->Capture(window, strip, before));
+  int white = 0;
+  for (std::size_t i = 0; i + 2 < before.bgr.size(); i += 3) {
+    if (before.bgr[i] > 200 && before.bgr[i + 1] > 200 && before.bgr[i + 2] == 255) ++white;
+  }
+  EXPECT_GT(white, 10);
+  EXPECT_TRUE(Eventually([&] {
+    PixelRows now;
+    return port_->Capture(window, strip, now) && now.bgr != before.bgr;
+  }));
+  EXPECT_TRUE(quillon.running());
+}
+
+}  // namespace
+}  // namespace quillon
