@@ -87,6 +87,11 @@ class StatusBarTicker {
 // it while the process exits.
 StatusBarTicker& TheTicker();
 
+// Sets up the download library once per process. Called on the window thread before the
+// ticker thread starts (the library's own set-up is not safe to race); LoadTickerFile calls it
+// too, for callers that run it directly.
+void PrepareTickerDownload();
+
 // Receives the parsed records from the ticker thread.
 using TickerHandOver = std::function<void(std::vector<TickerRecord>&&)>;
 

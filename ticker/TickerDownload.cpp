@@ -37,9 +37,17 @@ struct SlistDeleter {
 
 }  // namespace
 
-bool StatusBarTicker::LoadTickerFile(std::string& out) {
+void PrepareTickerDownload() {
   static std::once_flag globalInit;
   std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StatusBarTicker::LoadTickerFile(std::string& out) {
+  if (url.empty()) {  // nothing to ask for
+    lastError = kTickerDownloadFailed;
+    return false;
+  }
+  PrepareTickerDownload();
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) {
     lastError = kTickerDownloadFailed;

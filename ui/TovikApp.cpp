@@ -15,15 +15,14 @@ namespace quillon {
 
 int CTovikApp::Run(int& argc, char** argv) {
   // --ticker-url URL: the news ticker's file from elsewhere (a mirror, a test server).
-  WindowEnvironment environment = WindowEnvironment::Desktop();
+  const char* tickerUrl = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--ticker-url") != 0) continue;
     if (i + 1 >= argc) {
       std::fprintf(stderr, "quillon: --ticker-url needs an address\n");
       return 2;
     }
-    environment.tickerUrl = argv[++i];
-    environment.tickerUrlFromCommandLine = true;
+    tickerUrl = argv[++i];
   }
 
   std::string error;
@@ -35,6 +34,12 @@ int CTovikApp::Run(int& argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillon"));
+
+  WindowEnvironment environment = WindowEnvironment::Desktop();
+  if (tickerUrl != nullptr) {
+    environment.tickerUrl = tickerUrl;
+    environment.tickerUrlFromCommandLine = true;
+  }
 
   CGameMonitor monitor(*port);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
