@@ -11,13 +11,33 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quillon_e2e import Desktop, E2EError, Workdir, wait_for  # noqa: E402
-from session import ROOT, Session  # noqa: E402
+from session import ROOT, Session, reference_picture  # noqa: E402
 
 
 def display_usable():
     if not os.environ.get("DISPLAY"):
         return False
     return subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0
+
+
+class Shot:
+    def __init__(self, desktop, path):
+        self.desktop, self.path = desktop, path
+
+    def save(self, target):
+        subprocess.run(["convert", self.path, target], check=True)
+
+
+def dealt_picture(session):
+    path = os.path.join(session.workdir, "dealt.ppm")
+    shot = session.desktop.screenshot(path)
+    if not shot.find(reference_picture(297)):
+        return None
+    x, y, w, h = session.assistant_area()
+    panel = shot.crop(max(0, x), max(0, y), w, h)
+    if any(panel.find(reference_picture(i)) for i in (299, 300, 301)):
+        return None
+    return Shot(session.desktop, path)
 
 
 def summary(hands, start_tokens):
@@ -74,10 +94,10 @@ def main():
         session.press("START", timeout=60)
 
         if args.screenshot:
-            # Wait for a dealt hand (DRAW on the canvas) and take the picture then.
-            wait_for("a dealt hand", lambda: session.canvas_shows(297), timeout=120,
-                     interval=0.2)
-            desktop.screenshot(os.path.abspath(args.screenshot))
+            # Wait for a dealt hand (DRAW on the canvas) that the assistant already shows
+            # (no bet or deal advice left in its panel), and keep that picture.
+            wait_for("a dealt hand on both windows", lambda: dealt_picture(session),
+                     timeout=120, interval=0.2).save(os.path.abspath(args.screenshot))
             print("demo: screenshot written to %s" % args.screenshot)
 
         if args.hands is None:
