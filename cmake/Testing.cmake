@@ -8,17 +8,18 @@ function(quillon_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  set(props "")
-  if(ARG_ENV)
-    list(APPEND props ENVIRONMENT "${ARG_ENV}")
-  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_LIST ${target}_TESTS PROPERTIES ${props})
-  # Labels are applied by a script that ctest reads after the discovered tests: passed through
-  # gtest_discover_tests, a list of several labels is flattened into separate words.
+                       TEST_LIST ${target}_TESTS)
+  # Labels and environment are applied by a script that ctest reads after the discovered
+  # tests: passed through gtest_discover_tests, a list of several values is flattened into
+  # separate words.
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  set(env_line "")
+  if(ARG_ENV)
+    set(env_line "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${ARG_ENV}\")\n")
+  endif()
   file(WRITE ${label_script}
-       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n${env_line}endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
   foreach(label IN LISTS ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY QUILLON_TESTS_${label} ${target})
