@@ -109,10 +109,13 @@ class TableX11Test : public ::testing::Test {
     return path;
   }
 
-  // The table's canvas and its top-level window, once they are on the desktop.
+  // The table's canvas and its top-level window, once they are on the desktop. While the
+  // window manager is still reparenting, its untitled frame can stand in the list for the
+  // table's own window; only the titled window is taken.
   bool FindTable() {
     return Eventually([this] {
       for (WindowId top : port_->TopLevelWindows()) {
+        if (port_->Title(top).empty()) continue;
         for (WindowId w : port_->Descendants(top)) {
           std::string cls;
           if (port_->ClassName(w, cls) && cls == "SunAwtCanvas") {
