@@ -92,6 +92,8 @@ struct X11Desktop::Impl {
   xcb_atom_t utf8String = 0;
   xcb_atom_t netActiveWindow = 0;
   xcb_atom_t netSupportingWmCheck = 0;
+  xcb_atom_t netClientList = 0;
+  xcb_atom_t netClientListStacking = 0;
 
   ~Impl() {
     if (c != nullptr) xcb_disconnect(c);
@@ -196,6 +198,53 @@ struct X11Desktop::Impl {
     std::vector<WindowId> out;
     for (std::size_t f = 0; f < frames.size(); ++f) out.push_back(client[f] != 0 ? client[f] : frames[f]);
     return out;
+  }
+
+  // The window manager's own list of the windows it manages, topmost first, together with the
+  // WM_CLASS request of each, all in two round trips. False when no live EWMH window manager
+  // keeps such a list: none runs, or one that has gone left its root properties behind (its
+  // check window no longer names itself).
+  bool ManagedClients(std::vector<xcb_window_t>& clients,
+                      std::vector<xcb_get_property_cookie_t>& classes) {
+    constexpr std::uint32_t kMaxWindows = 4096;
+    const auto check = xcb_get_property(c, 0, root, netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    const auto stacking =
+        xcb_get_property(c, 0, root, netClientListStacking, XCB_ATOM_WINDOW, 0, kMaxWindows);
+    const auto list = xcb_get_property(c, 0, root, netClientList, XCB_ATOM_WINDOW, 0, kMaxWindows);
+    const auto windowOf = [](const Reply<xcb_get_property_reply_t>& reply) -> xcb_window_t {
+      if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+          xcb_get_property_value_length(reply.get()) != 4) {
+        return 0;
+      }
+      xcb_window_t w = 0;
+      std::memcpy(&w, xcb_get_property_value(reply.get()), 4);
+      return w;
+    };
+    const xcb_window_t wm = windowOf(Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, check));
+    auto stackingReply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, stacking);
+    auto listReply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, list);
+    if (wm == 0) return false;
+    // The stacking list runs bottom to top; the plain list in the order of mapping.
+    const bool byStacking = stackingReply && stackingReply->type == XCB_ATOM_WINDOW &&
+                            stackingReply->format == 32;
+    const auto& reply = byStacking ? stackingReply : listReply;
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32) return false;
+    const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    clients.assign(first, first + xcb_get_property_value_length(reply.get()) / 4);
+    if (byStacking) std::reverse(clients.begin(), clients.end());
+
+    const auto wmCheck = xcb_get_property(c, 0, wm, netSupportingWmCheck, XCB_ATOM_WINDOW, 0, 1);
+    classes.clear();
+    for (xcb_window_t w : clients) {
+      classes.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+    }
+    if (windowOf(Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, wmCheck)) == wm) {
+      return true;
+    }
+    for (const auto& cookie : classes) xcb_discard_reply(c, cookie.sequence);
+    classes.clear();
+    clients.clear();
+    return false;
   }
 
   // True for an application's top-level window: it carries WM_STATE, or its parent is the root.
@@ -330,6 +379,8 @@ std::unique_ptr<X11Desktop> X11Desktop::Create(const std::string& display, std::
   impl->utf8String = impl->Atom("UTF8_STRING");
   impl->netActiveWindow = impl->Atom("_NET_ACTIVE_WINDOW");
   impl->netSupportingWmCheck = impl->Atom("_NET_SUPPORTING_WM_CHECK");
+  impl->netClientList = impl->Atom("_NET_CLIENT_LIST");
+  impl->netClientListStacking = impl->Atom("_NET_CLIENT_LIST_STACKING");
   if (impl->wmState == XCB_ATOM_NONE || impl->netActiveWindow == XCB_ATOM_NONE ||
       xcb_connection_has_error(impl->c) != 0) {
     error = "the X server stopped answering";
@@ -412,12 +463,20 @@ bool X11Desktop::Exists(WindowId window) {
 
 WindowId X11Desktop::FindTopLevel(const std::string& className, const std::string& title) {
   std::scoped_lock lock(mutex_);
-  // All class names in one round trip; titles only for the windows whose class matches.
-  const std::vector<WindowId> tops = impl_->TopLevels();
+  // The monitor asks this on every poll. Under a window manager its client list answers in
+  // two round trips; otherwise every top-level window is found by walking the tree, and all
+  // their class names are read in one more round trip.
+  std::vector<xcb_window_t> tops;
   std::vector<xcb_get_property_cookie_t> cookies;
-  for (WindowId w : tops) {
-    cookies.push_back(xcb_get_property(impl_->c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+  const bool managed = impl_->ManagedClients(tops, cookies);
+  if (!managed) {
+    for (WindowId w : impl_->TopLevels()) {
+      tops.push_back(w);
+      cookies.push_back(
+          xcb_get_property(impl_->c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
+    }
   }
+  // Titles only for the windows whose class matches.
   std::vector<WindowId> candidates;
   for (std::size_t i = 0; i < tops.size(); ++i) {
     auto reply = Get<xcb_get_property_reply_t>(impl_->c, xcb_get_property_reply, cookies[i]);
@@ -428,10 +487,17 @@ WindowId X11Desktop::FindTopLevel(const std::string& className, const std::strin
     std::string cls;
     if (ClassFromWmClass(value, cls) && cls == className) candidates.push_back(tops[i]);
   }
+  std::vector<WindowId> matches;
   for (WindowId w : candidates) {
-    if (Title(w) == title) return w;
+    if (Title(w) == title) matches.push_back(w);
   }
-  return 0;
+  if (matches.size() < 2 || !managed) return matches.empty() ? 0 : matches.front();
+  // A window manager's stacking list may lag behind raises: of several matches, the one on
+  // top is found in the window tree itself.
+  for (WindowId w : impl_->TopLevels()) {
+    if (std::find(matches.begin(), matches.end(), w) != matches.end()) return w;
+  }
+  return matches.front();
 }
 
 WindowId X11Desktop::ForegroundWindow() {

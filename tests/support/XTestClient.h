@@ -78,6 +78,17 @@ class XTestClient {
     xcb_flush(c_);
   }
 
+  // Sets a property of type WINDOW (a list of window ids) on `window`, and waits until it is set.
+  void SetWindows(xcb_window_t window, const char* property,
+                  const std::vector<xcb_window_t>& windows) {
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, Atom(property), XCB_ATOM_WINDOW, 32,
+                        static_cast<std::uint32_t>(windows.size()), windows.data());
+    Sync();
+  }
+  // Returns once the server has carried out every request sent so far, so that another
+  // connection's next request sees their effect.
+  void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
   // Maps a top-level window and waits until the window manager has framed it.
   bool MapTopLevel(xcb_window_t window) {
     xcb_map_window(c_, window);

@@ -95,7 +95,8 @@ TEST_F(X11DesktopTest, WindowTreeClassTitleAndFind) {
   EXPECT_EQ(port_->FirstChild(b.top), b.panel);
   EXPECT_EQ(port_->FirstChild(b.canvas), 0u);
 
-  EXPECT_EQ(port_->FindTopLevel("Browser", title), b.top);
+  // The window manager lists a window a moment after it has framed it.
+  EXPECT_TRUE(Eventually([&] { return port_->FindTopLevel("Browser", title) == b.top; }));
   EXPECT_EQ(port_->FindTopLevel("Browser", "Lumo"), 0u);
   EXPECT_EQ(port_->FindTopLevel("SunAwtCanvas", ""), 0u);
 
@@ -104,13 +105,32 @@ TEST_F(X11DesktopTest, WindowTreeClassTitleAndFind) {
   client_->SetLatin1Name(dialog, "Leave Game? \xE9");
   ASSERT_TRUE(client_->MapTopLevel(dialog));
   EXPECT_EQ(port_->Title(dialog), "Leave Game? \xC3\xA9");
-  EXPECT_EQ(port_->FindTopLevel("SunAwtDialog", "Leave Game? \xC3\xA9"), dialog);
+  EXPECT_TRUE(Eventually(
+      [&] { return port_->FindTopLevel("SunAwtDialog", "Leave Game? \xC3\xA9") == dialog; }));
 
   client_->Destroy(dialog);
   client_->Destroy(b.top);
   EXPECT_TRUE(Eventually([&] { return !port_->Exists(b.canvas); }));
   EXPECT_FALSE(port_->Exists(b.top));
   EXPECT_FALSE(port_->Exists(0));
+}
+
+// Under the window manager the search goes by its client list; of two windows that both
+// match, the one on top is found.
+TEST_F(X11DesktopTest, FindTopLevelTakesTheTopmostOfTwoMatches) {
+  xcb_window_t dialogs[2];
+  for (int i = 0; i < 2; ++i) {
+    dialogs[i] = client_->Create(client_->Root(), "SunAwtDialog", 300 + 40 * i, 200, 160, 90);
+    client_->SetUtf8Title(dialogs[i], "Leave Game?");
+    ASSERT_TRUE(client_->MapTopLevel(dialogs[i]));
+  }
+  for (const xcb_window_t top : {dialogs[0], dialogs[1], dialogs[0]}) {
+    port_->BringToFront(top);
+    EXPECT_TRUE(Eventually([&] { return port_->FindTopLevel("SunAwtDialog", "Leave Game?") == top; }))
+        << "topmost " << top;
+  }
+  for (const xcb_window_t w : dialogs) client_->Destroy(w);
+  EXPECT_TRUE(Eventually([&] { return port_->FindTopLevel("SunAwtDialog", "Leave Game?") == 0; }));
 }
 
 TEST_F(X11DesktopTest, CapturedPixelsAreExactBottomUpAndZeroPadded) {
@@ -283,22 +303,33 @@ TEST(X11DesktopCreate, FailsClearlyWithoutAServer) {
   if (old) setenv("DISPLAY", saved.c_str(), 1);
 }
 
+// A desktop of its own with no window manager on it, for each test.
+class X11DesktopBare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::XSession::Options options;
+    options.windowManager = false;
+    std::string error;
+    ASSERT_TRUE(session_.Start(options, error)) << error;
+    port = X11Desktop::Create("", error);
+    ASSERT_NE(port, nullptr) << error;
+    client = std::make_unique<test::XTestClient>();
+    ASSERT_TRUE(client->ok());
+  }
+
+  test::XSession session_;
+  std::unique_ptr<X11Desktop> port;
+  std::unique_ptr<test::XTestClient> client;
+};
+
 // Without a window manager the root's children are the top-level windows and bringing one
 // to the front gives it the input focus.
-TEST(X11DesktopBare, TopLevelsAndFocusWithoutAWindowManager) {
-  test::XSession session;
-  test::XSession::Options options;
-  options.windowManager = false;
-  std::string error;
-  ASSERT_TRUE(session.Start(options, error)) << error;
-  auto port = X11Desktop::Create("", error);
-  ASSERT_NE(port, nullptr) << error;
-  test::XTestClient client;
-  const xcb_window_t a = client.Create(client.Root(), "A", 0, 0, 50, 50);
-  const xcb_window_t child = client.Create(a, "Child", 1, 1, 10, 10);
-  const xcb_window_t b = client.Create(client.Root(), "B", 60, 0, 50, 50);
-  client.Map(child);
-  for (xcb_window_t w : {a, b}) ASSERT_TRUE(client.MapChild(w));
+TEST_F(X11DesktopBare, TopLevelsAndFocusWithoutAWindowManager) {
+  const xcb_window_t a = client->Create(client->Root(), "A", 0, 0, 50, 50);
+  const xcb_window_t child = client->Create(a, "Child", 1, 1, 10, 10);
+  const xcb_window_t b = client->Create(client->Root(), "B", 60, 0, 50, 50);
+  client->Map(child);
+  for (xcb_window_t w : {a, b}) ASSERT_TRUE(client->MapChild(w));
 
   const auto tops = port->TopLevelWindows();
   EXPECT_EQ(tops, (std::vector<WindowId>{b, a}));  // topmost first
@@ -306,9 +337,39 @@ TEST(X11DesktopBare, TopLevelsAndFocusWithoutAWindowManager) {
   EXPECT_EQ(port->Parent(child), a);
   port->BringToFront(child);
   EXPECT_TRUE(Eventually([&] { return port->ForegroundWindow() == a; }));
-  EXPECT_EQ(client.RootChildren().back(), a);
+  EXPECT_EQ(client->RootChildren().back(), a);
   port->BringToFront(b);
   EXPECT_TRUE(Eventually([&] { return port->ForegroundWindow() == b; }));
+}
+
+// A window manager that has gone leaves its properties on the root: a check window that no
+// longer exists and a client list that no longer tells the truth. The search must not trust
+// them and must walk the window tree instead.
+TEST_F(X11DesktopBare, LeftoverWindowManagerPropertiesAreNotTrusted) {
+  const xcb_window_t dialog = client->Create(client->Root(), "SunAwtDialog", 0, 0, 160, 90);
+  client->SetUtf8Title(dialog, "Leave Game?");
+  ASSERT_TRUE(client->MapChild(dialog));
+  const xcb_window_t decoy = client->Create(client->Root(), "Other", 200, 0, 50, 50);
+
+  // A check window that does not name itself: no live window manager.
+  const xcb_window_t check = client->Create(client->Root(), "Check", 0, 0, 1, 1);
+  client->SetWindows(client->Root(), "_NET_SUPPORTING_WM_CHECK", {check});
+  client->SetWindows(client->Root(), "_NET_CLIENT_LIST", {decoy});
+  client->SetWindows(client->Root(), "_NET_CLIENT_LIST_STACKING", {decoy});
+  EXPECT_EQ(port->FindTopLevel("SunAwtDialog", "Leave Game?"), dialog);
+  // One that has been destroyed.
+  client->Destroy(check);
+  EXPECT_EQ(port->FindTopLevel("SunAwtDialog", "Leave Game?"), dialog);
+  EXPECT_EQ(port->FindTopLevel("SunAwtDialog", "Leave Game"), 0u);
+
+  // A live one is believed: only the windows it lists are searched.
+  const xcb_window_t live = client->Create(client->Root(), "Check", 0, 0, 1, 1);
+  client->SetWindows(live, "_NET_SUPPORTING_WM_CHECK", {live});
+  client->SetWindows(client->Root(), "_NET_SUPPORTING_WM_CHECK", {live});
+  EXPECT_EQ(port->FindTopLevel("SunAwtDialog", "Leave Game?"), 0u);
+  EXPECT_EQ(port->FindTopLevel("Other", ""), decoy);
+  client->SetWindows(client->Root(), "_NET_CLIENT_LIST_STACKING", {dialog, decoy});
+  EXPECT_EQ(port->FindTopLevel("SunAwtDialog", "Leave Game?"), dialog);
 }
 
 }  // namespace
