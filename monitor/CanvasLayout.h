@@ -40,6 +40,8 @@ inline constexpr std::int32_t kCardX[5] = {15, 90, 165, 240, 315};
 inline constexpr PortRect RankArea(std::int32_t cardX) { return {cardX + 2, 164, cardX + 12, 184}; }
 inline constexpr PortRect SuitArea(std::int32_t cardX) { return {cardX + 14, 170, cardX + 29, 180}; }
 inline constexpr PortRect HeldArea(std::int32_t cardX) { return {cardX + 10, 210, cardX + 57, 226}; }
+// Every area read of the five cards lies in this band, which one capture can take.
+inline constexpr PortRect kCardBand{kCardX[0] + 2, 164, kCardX[4] + 57, 226};
 
 // Click targets (right and bottom exclusive).
 inline constexpr PortRect kBetOneButton{23, 317, 113, 336};

@@ -2,6 +2,7 @@
 // running queued commands and reporting to the sink.
 #include "monitor/GameMonitor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -38,6 +39,20 @@ bool StripHolds(const DibImage& strip, std::int32_t width, std::int32_t height) 
   return !strip.empty() && strip.width() >= width && strip.height() >= height;
 }
 
+// The smallest rectangle holding both (an empty one holds nothing).
+PortRect Union(const PortRect& a, const PortRect& b) {
+  if (a.width() <= 0 || a.height() <= 0) return b;
+  if (b.width() <= 0 || b.height() <= 0) return a;
+  return PortRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom)};
+}
+
+PortRect AreaOf(const ReferenceImage& reference) {
+  if (reference.image.empty()) return {};
+  return PortRect{reference.x, reference.y, reference.x + reference.image.width(),
+                  reference.y + std::abs(reference.image.height())};
+}
+
 bool SampleIs(const DibImage& sample, const PortRect& rect) {
   return !sample.empty() && sample.width() == rect.width() && sample.height() == rect.height();
 }
@@ -54,6 +69,7 @@ CGameMonitor::CGameMonitor(DesktopPort& port) : port_(port), gameWindow_(port) {
   LoadFromResource(suitStrip_, layout::kSuitStripId);
   LoadFromResource(rankStrip_, layout::kRankStripId);
   LoadFromResource(held_, layout::kHeldId);
+  buttonRow_ = Union(Union(AreaOf(deal_), AreaOf(betOne_)), AreaOf(draw_));
 }
 
 CGameMonitor::~CGameMonitor() {
@@ -284,18 +300,29 @@ std::int32_t CGameMonitor::ClassifyScreen() {
   if (port_.FindTopLevel(layout::kDialogClass, layout::kLeaveGameTitle) != 0) {
     return LeaveGameDialog;
   }
-  if (gameWindow_.MatchReference(deal_)) {
+  // The buttons are tested in this order on one capture of the row that holds them.
+  const ReferenceImage* shown = nullptr;
+  {
+    GameWindow::ScopedFrame frame(gameWindow_, buttonRow_);
+    for (const ReferenceImage* button : {&deal_, &betOne_, &draw_}) {
+      if (gameWindow_.MatchReference(*button)) {
+        shown = button;
+        break;
+      }
+    }
+  }
+  if (shown == &deal_) {
     EndHand();
     ConfirmedRead(&CGameMonitor::ReadBet, bet_);
     return ReadyToDeal;
   }
-  if (gameWindow_.MatchReference(betOne_)) {
+  if (shown == &betOne_) {
     EndHand();
     ConfirmedRead(&CGameMonitor::ReadTokens, tokens_);
     ConfirmedRead(&CGameMonitor::ReadBet, bet_);
     return AwaitingBet;
   }
-  if (gameWindow_.MatchReference(draw_)) {
+  if (shown == &draw_) {
     ReadCards();
     ConfirmedRead(&CGameMonitor::ReadTokens, tokens_);
     std::scoped_lock guard(snapshotLock_);
@@ -398,6 +425,7 @@ bool CGameMonitor::IsHeld(std::int32_t cardX) {
 
 void CGameMonitor::ReadCards() {
   std::scoped_lock guard(snapshotLock_);
+  GameWindow::ScopedFrame frame(gameWindow_, layout::kCardBand);
   for (int i = 0; i < kHandSize; ++i) {
     const std::int32_t x = layout::kCardX[i];
     const std::int32_t suit = ReadSuit(x);

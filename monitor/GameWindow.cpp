@@ -1,6 +1,7 @@
 #include "monitor/GameWindow.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quillon {
@@ -31,16 +32,67 @@ void SendLeftClick(DesktopPort& port) {
   port.LeftUp();
 }
 
-bool GameWindow::Capture(const PortRect* rect, DibImage& image) {
-  std::scoped_lock guard(lock_);
-  if (window_ == 0) return false;
-  if (rect == nullptr) return CaptureClientRect(port_, window_, nullptr, image);
-  PortRect shifted = *rect;
+namespace {
+
+bool Inside(const PortRect& inner, const PortRect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom && inner.width() > 0 && inner.height() > 0;
+}
+
+}  // namespace
+
+PortRect GameWindow::Shifted(const PortRect& rect) const {
+  PortRect shifted = rect;
   shifted.left += offsetX_;
   shifted.right += offsetX_;
   shifted.top += offsetY_;
   shifted.bottom += offsetY_;
+  return shifted;
+}
+
+bool GameWindow::Capture(const PortRect* rect, DibImage& image) {
+  std::scoped_lock guard(lock_);
+  if (window_ == 0) return false;
+  if (rect == nullptr) return CaptureClientRect(port_, window_, nullptr, image);
+  const PortRect shifted = Shifted(*rect);
+  if (frameHeld_ && Inside(shifted, frameRect_)) {
+    PixelRows rows;
+    rows.width = shifted.width();
+    rows.height = shifted.height();
+    const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * 3;
+    const std::size_t frameRowBytes = static_cast<std::size_t>(frame_.width) * 3;
+    const std::size_t skip = static_cast<std::size_t>(shifted.left - frameRect_.left) * 3;
+    rows.bgr.resize(rowBytes * static_cast<std::size_t>(rows.height));
+    for (std::int32_t y = 0; y < rows.height; ++y) {
+      const std::size_t frameRow = static_cast<std::size_t>(shifted.top - frameRect_.top + y);
+      std::memcpy(rows.bgr.data() + static_cast<std::size_t>(y) * rowBytes,
+                  frame_.bgr.data() + frameRow * frameRowBytes + skip, rowBytes);
+    }
+    return LoadFromPixels(image, rows);
+  }
   return CaptureClientRect(port_, window_, &shifted, image);
+}
+
+bool GameWindow::HoldFrame(const PortRect& rect) {
+  std::scoped_lock guard(lock_);
+  ReleaseFrame();
+  if (window_ == 0 || rect.width() <= 0 || rect.height() <= 0) return false;
+  const PortRect shifted = Shifted(rect);
+  if (!port_.Capture(window_, shifted, frame_) || frame_.width != shifted.width() ||
+      frame_.height != shifted.height() ||
+      frame_.bgr.size() != static_cast<std::size_t>(frame_.width) * 3 *
+                               static_cast<std::size_t>(frame_.height)) {
+    frame_ = PixelRows{};
+    return false;
+  }
+  frameRect_ = shifted;
+  frameHeld_ = true;
+  return true;
+}
+
+void GameWindow::ReleaseFrame() {
+  std::scoped_lock guard(lock_);
+  frameHeld_ = false;
 }
 
 void GameWindow::BringToFront() {
@@ -95,11 +147,13 @@ bool GameWindow::ClickAt(std::int32_t x, std::int32_t y) {
 
 void GameWindow::SetWindow(WindowId window) {
   std::scoped_lock guard(lock_);
+  frameHeld_ = false;
   window_ = window;
 }
 
 void GameWindow::SetOffset(std::int32_t x, std::int32_t y) {
   std::scoped_lock guard(lock_);
+  frameHeld_ = false;
   offsetX_ = x;
   offsetY_ = y;
 }

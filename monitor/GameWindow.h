@@ -30,6 +30,26 @@ class GameWindow {
   // Captures `rect` (canvas coordinates, shifted here by the offset), or the whole client
   // area when rect is null. False when no window is known or the capture fails.
   bool Capture(const PortRect* rect, DibImage& image);
+  // Takes one capture of `rect` (canvas coordinates); until ReleaseFrame, every capture that
+  // lies inside it is cut from that picture instead of going to the desktop, so that a group
+  // of reads of one screen costs one round trip. False, with nothing held, when that capture
+  // fails: the reads then go to the desktop one by one.
+  bool HoldFrame(const PortRect& rect);
+  void ReleaseFrame();
+  // Holds a frame for the life of a scope.
+  class ScopedFrame {
+   public:
+    ScopedFrame(GameWindow& window, const PortRect& rect) : window_(window) {
+      window_.HoldFrame(rect);
+    }
+    ~ScopedFrame() { window_.ReleaseFrame(); }
+    ScopedFrame(const ScopedFrame&) = delete;
+    ScopedFrame& operator=(const ScopedFrame&) = delete;
+
+   private:
+    GameWindow& window_;
+  };
+
   // Raises the window and makes it the foreground window; nothing when none is known.
   void BringToFront();
   // Captures the reference's rectangle and compares it whole.
@@ -52,11 +72,16 @@ class GameWindow {
   std::recursive_mutex& lock() { return lock_; }
 
  private:
+  PortRect Shifted(const PortRect& rect) const;
+
   DesktopPort& port_;
   std::recursive_mutex lock_;
   WindowId window_ = 0;
   std::int32_t offsetX_ = 0;
   std::int32_t offsetY_ = 0;
+  bool frameHeld_ = false;
+  PortRect frameRect_;  // desktop capture coordinates (offset applied)
+  PixelRows frame_;
 };
 
 }  // namespace quillon

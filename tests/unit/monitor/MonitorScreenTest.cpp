@@ -230,6 +230,62 @@ TEST_F(MonitorScreenTest, ConfirmedReadStoresOnlyThreeEqualReads) {
   }
 }
 
+// The bet field lies among the buttons, which are compared on one shared capture; the bet
+// itself must still be read afresh three times.
+TEST_F(MonitorScreenTest, ConfirmedBetReadIsThreeFreshCaptures) {
+  struct Case {
+    int shown[3];
+    std::int32_t stored;  // bet after, from 3
+  };
+  const Case cases[] = {
+      {{4, 4, 4}, 4},
+      {{4, 4, 5}, 3},
+      {{5, 4, 4}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown[0] * 100 + c.shown[1] * 10 + c.shown[2]);
+    CGameMonitor fresh(d.desk);
+    fresh.gameWindow().SetWindow(d.canvas);
+    d.Show(BettingView(700, 3));
+    ASSERT_EQ(fresh.ClassifyScreen(), ReadyToDeal);
+    ASSERT_EQ(fresh.bet(), 3);
+    int sleeps = 0;
+    d.Show(BettingView(700, c.shown[0]));
+    d.desk.SetSleepHook([&](std::uint32_t ms) {
+      if (ms == 1 && ++sleeps <= 2) d.Show(BettingView(700, c.shown[sleeps]));
+    });
+    EXPECT_EQ(fresh.ClassifyScreen(), ReadyToDeal);
+    d.desk.SetSleepHook(nullptr);
+    EXPECT_EQ(fresh.bet(), c.stored);
+  }
+}
+
+// What one look at each screen costs in captures of the desktop: the button row once, the
+// card band once, and each confirmed read three times.
+TEST_F(MonitorScreenTest, EachScreenIsReadWithFewCaptures) {
+  struct Case {
+    const char* name;
+    table::TableView view;
+    std::int32_t state;
+    int captures;
+  };
+  const Case cases[] = {
+      {"bet", BettingView(1000, 0), AwaitingBet, 1 + 3 + 1},  // no bet shown: one read fails
+      {"deal", BettingView(995, 5), ReadyToDeal, 1 + 3},
+      {"dealt", DealtView(kHandA, {true, false, true, false, false}, 995, 5), HandDealt,
+       1 + 1 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.Show(c.view);
+    const int before = d.desk.CaptureCount();
+    ASSERT_EQ(monitor.ClassifyScreen(), c.state);
+    EXPECT_EQ(d.desk.CaptureCount() - before, c.captures);
+  }
+  ExpectCard(Snapshot(), 0, C("Th"), true);
+  ExpectCard(Snapshot(), 4, C("Ac"), false);
+}
+
 TEST_F(MonitorScreenTest, TokenFieldReadsUpToNineDigitsAndRefusesTen) {
   struct Case {
     std::int64_t shown;
