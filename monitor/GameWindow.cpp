@@ -80,8 +80,8 @@ bool GameWindow::HoldFrame(const PortRect& rect) {
   const PortRect shifted = Shifted(rect);
   if (!port_.Capture(window_, shifted, frame_) || frame_.width != shifted.width() ||
       frame_.height != shifted.height() ||
-      frame_.bgr.size() != static_cast<std::size_t>(frame_.width) * 3 *
-                               static_cast<std::size_t>(frame_.height)) {
+      frame_.bgr.size() !=
+          static_cast<std::size_t>(frame_.width) * 3 * static_cast<std::size_t>(frame_.height)) {
     frame_ = PixelRows{};
     return false;
   }

@@ -195,8 +195,9 @@ int Run(int polls, int seconds) {
                   ms[ms.size() / 2], ms[ms.size() / 10], ms[ms.size() * 9 / 10], ms.back(),
                   cpu[cpu.size() / 2], polls);
     };
-    std::printf("Poll of the dealt screen (the buttons, five cards with their HELD marks, three "
-                "token reads):\n");
+    std::printf(
+        "Poll of the dealt screen (the buttons, five cards with their HELD marks, three "
+        "token reads):\n");
     measure(true);
     measure(false);
     port.skipSleeps = false;

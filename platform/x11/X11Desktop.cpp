@@ -220,13 +220,14 @@ struct X11Desktop::Impl {
       std::memcpy(&w, xcb_get_property_value(reply.get()), 4);
       return w;
     };
-    const xcb_window_t wm = windowOf(Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, check));
+    const xcb_window_t wm =
+        windowOf(Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, check));
     auto stackingReply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, stacking);
     auto listReply = Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, list);
     if (wm == 0) return false;
     // The stacking list runs bottom to top; the plain list in the order of mapping.
-    const bool byStacking = stackingReply && stackingReply->type == XCB_ATOM_WINDOW &&
-                            stackingReply->format == 32;
+    const bool byStacking =
+        stackingReply && stackingReply->type == XCB_ATOM_WINDOW && stackingReply->format == 32;
     const auto& reply = byStacking ? stackingReply : listReply;
     if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32) return false;
     const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));

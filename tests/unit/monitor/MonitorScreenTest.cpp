@@ -272,8 +272,7 @@ TEST_F(MonitorScreenTest, EachScreenIsReadWithFewCaptures) {
   const Case cases[] = {
       {"bet", BettingView(1000, 0), AwaitingBet, 1 + 3 + 1},  // no bet shown: one read fails
       {"deal", BettingView(995, 5), ReadyToDeal, 1 + 3},
-      {"dealt", DealtView(kHandA, {true, false, true, false, false}, 995, 5), HandDealt,
-       1 + 1 + 3},
+      {"dealt", DealtView(kHandA, {true, false, true, false, false}, 995, 5), HandDealt, 1 + 1 + 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

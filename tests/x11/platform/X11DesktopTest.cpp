@@ -126,8 +126,10 @@ TEST_F(X11DesktopTest, FindTopLevelTakesTheTopmostOfTwoMatches) {
   }
   for (const xcb_window_t top : {dialogs[0], dialogs[1], dialogs[0]}) {
     port_->BringToFront(top);
-    EXPECT_TRUE(Eventually([&] { return port_->FindTopLevel("SunAwtDialog", "Leave Game?") == top; }))
-        << "topmost " << top;
+    EXPECT_TRUE(Eventually([&] {
+      return port_->FindTopLevel("SunAwtDialog", "Leave Game?") == top;
+    })) << "topmost "
+        << top;
   }
   for (const xcb_window_t w : dialogs) client_->Destroy(w);
   EXPECT_TRUE(Eventually([&] { return port_->FindTopLevel("SunAwtDialog", "Leave Game?") == 0; }));
