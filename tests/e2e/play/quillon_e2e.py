@@ -148,7 +148,18 @@ class Desktop:
         self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
         home = os.path.join(self.workdir, "home")
-        os.makedirs(home, exist_ok=True)
+        # fluxbox writes its configuration under $HOME. Without one of ours it runs its
+        # wallpaper setter at start, which on a bare machine puts an error box on the desktop.
+        fluxdir = os.path.join(home, ".fluxbox")
+        os.makedirs(fluxdir, exist_ok=True)
+        with open(os.path.join(fluxdir, "init"), "w") as f:
+            f.write("session.configVersion: 13\n"
+                    "session.styleOverlay: %s/overlay\n"
+                    "session.screen0.rootCommand:\n"
+                    "session.screen0.workspaces: 1\n"
+                    "session.screen0.toolbar.tools: iconbar, systemtray\n" % fluxdir)
+        with open(os.path.join(fluxdir, "overlay"), "w") as f:
+            f.write("background: none\n")
         self.env["HOME"] = home
         self.env.pop("XAUTHORITY", None)
         self.env["QT_QPA_PLATFORM"] = "xcb"
