@@ -5,10 +5,7 @@
 //      its dealt screen (the heaviest poll);
 //   3. CPU of the monitor thread with no game on a desktop of 30 windows, for 30 s.
 // Usage: bench_monitor [--polls N] [--seconds S]
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <xcb/xcb.h>
 
@@ -24,9 +21,8 @@
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XSession.h"
-
-extern char** environ;
 
 namespace quillon {
 namespace {
@@ -106,22 +102,6 @@ double MonitorThreadCpuShare(CGameMonitor& monitor, Recorder& sink, int seconds)
   return used / wall;
 }
 
-pid_t Spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
 // Polls the monitor (thread not running) until `want` is the state, for up to 20 s.
 bool PollUntil(CGameMonitor& monitor, std::int32_t want) {
   for (int i = 0; i < 200; ++i) {
@@ -147,7 +127,7 @@ int Run(int polls, int seconds) {
   TimingPort port(*x11);
 
   // 1. The dealt screen.
-  pid_t table = Spawn({QUILLON_TABLE_PATH, "--seed", "5"});
+  test::ChildProcess table({QUILLON_TABLE_PATH, "--seed", "5"});
   {
     // 2a. The table as it opens, waiting for a bet.
     CGameMonitor monitor(*x11);
@@ -160,7 +140,6 @@ int Run(int polls, int seconds) {
     CGameMonitor monitor(port);
     if (!PollUntil(monitor, AwaitingBet)) {
       std::fprintf(stderr, "bench_monitor: the table did not come up\n");
-      Stop(table);
       return 1;
     }
     monitor.QueueCommand(ClickBetMax, 0);
@@ -168,7 +147,6 @@ int Run(int polls, int seconds) {
     monitor.ExecuteCommands();
     if (!PollUntil(monitor, HandDealt)) {
       std::fprintf(stderr, "bench_monitor: no dealt screen\n");
-      Stop(table);
       return 1;
     }
     const auto measure = [&](bool skip) {
@@ -216,7 +194,7 @@ int Run(int polls, int seconds) {
     std::printf("Monitor thread watching an idle table on its dealt screen for %d s: %.2f %% of "
                 "one core\n", seconds, share * 100.0);
   }
-  Stop(table);
+  table.Stop();
 
   // 3. No game, 30 windows with a child each.
   xcb_connection_t* conn = xcb_connect(session.display().c_str(), nullptr);

@@ -2,93 +2,24 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace quillon::test {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs argv with stdin from /dev/null, stdout and stderr into `log`, `extraFd` (if >= 0)
-// duplicated onto descriptor 3 and the environment `env`. Returns the pid or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, int extraFd,
-            const std::vector<std::string>& env) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
-  // The child gets a process group of its own, so that a terminal's Ctrl-C reaches only us
-  // and we stop it ourselves.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return rc == 0 ? pid : -1;
-}
-
-// Our environment with the given variables replaced.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    bool replaced = false;
-    for (const auto& o : overrides) {
-      if (entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0) replaced = true;
-    }
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), overrides.begin(), overrides.end());
-  return env;
-}
-
-// Terminates the process and reaps it, killing it outright if it has not gone within 5 s.
-void StopProcess(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (true) {
-    const pid_t r = waitpid(pid, nullptr, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) break;
-    if (Clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid = -1;
-}
 
 bool Exited(pid_t pid) {
   int status = 0;
@@ -146,8 +77,9 @@ bool XSession::Start(const Options& options, std::string& error) {
     return false;
   }
   const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-  xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                xlog, fds[1], EnvironmentWith({}));
+  xvfb_ = SpawnProcess(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+      {xlog, fds[1], EnvironmentWith({}), true});
   close(fds[1]);
   if (xvfb_ <= 0) {
     close(fds[0]);
@@ -189,8 +121,9 @@ bool XSession::Start(const Options& options, std::string& error) {
            "session.screen0.workspaces: 1\n"
            "session.screen0.toolbar.tools: iconbar, systemtray\n";
     std::ofstream(dir_ + "/.fluxbox/overlay") << "background: none\n";
-    wm_ = Spawn({"fluxbox"}, dir_ + "/fluxbox.log", -1,
-                EnvironmentWith({"DISPLAY=" + display_, "HOME=" + dir_}));
+    wm_ =
+        SpawnProcess({"fluxbox"}, {dir_ + "/fluxbox.log", -1,
+                                   EnvironmentWith({"DISPLAY=" + display_, "HOME=" + dir_}), true});
     if (wm_ <= 0) {
       error = "cannot start fluxbox (is the fluxbox package installed?)";
       Stop();

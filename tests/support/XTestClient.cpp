@@ -1,21 +1,6 @@
 #include "tests/support/XTestClient.h"
 
-#include <chrono>
-#include <thread>
-
 namespace quillon::test {
-
-using Clock = std::chrono::steady_clock;
-
-// Polls `done` every few milliseconds for up to ten seconds.
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // The picture every test window shows: distinct in every row and column.
 void PatternPixel(int x, int y, std::uint8_t bgr[3]) {

@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "platform/DesktopPort.h"
+#include "tests/support/Eventually.h"
 
 namespace quillon::test {
-
-// Polls `done` every few milliseconds for up to ten seconds.
-bool Eventually(const std::function<bool()>& done);
 
 // The picture every test window shows: distinct in every row and column.
 void PatternPixel(int x, int y, std::uint8_t bgr[3]);

@@ -1,51 +1,20 @@
 // The news ticker as a user sees it: quillon started with --ticker-url on a private Xvfb +
 // fluxbox desktop, fed by a real HTTP server on loopback, read back from the window's pixels.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <memory>
+#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "platform/x11/X11Desktop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/XSession.h"
-#include "tests/support/XTestClient.h"
-
-extern char** environ;
+#include "tests/support/XSessionSuite.h"
 
 namespace quillon {
 namespace {
 
 using test::Eventually;
-
-class Process {
- public:
-  explicit Process(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Process() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  bool running() const {
-    int status = 0;
-    return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The bounding box of the pure red pixels of a capture.
 struct RedBox {
@@ -72,24 +41,8 @@ RedBox FindRed(const PixelRows& rows) {
 
 const char kPath[] = "/tickertext/ticker.txt";
 
-class TickerDesktopTest : public ::testing::Test {
+class TickerDesktopTest : public test::XSessionSuite {
  protected:
-  static void SetUpTestSuite() {
-    session_ = new test::XSession;
-    std::string error;
-    if (!session_->Start(error)) sessionError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(sessionError_.empty()) << sessionError_;
-    std::string error;
-    port_ = X11Desktop::Create("", error);
-    ASSERT_NE(port_, nullptr) << error;
-  }
-
   // The assistant's top-level window, once it is on the desktop.
   WindowId FindQuillon() {
     WindowId found = 0;
@@ -101,14 +54,7 @@ class TickerDesktopTest : public ::testing::Test {
     });
     return found;
   }
-
-  static test::XSession* session_;
-  static std::string sessionError_;
-  std::unique_ptr<X11Desktop> port_;
 };
-
-test::XSession* TickerDesktopTest::session_ = nullptr;
-std::string TickerDesktopTest::sessionError_;
 
 TEST_F(TickerDesktopTest, TheRedStripScrollsTheDownloadedNews) {
   test::LoopbackHttpServer server;
@@ -116,7 +62,7 @@ TEST_F(TickerDesktopTest, TheRedStripScrollsTheDownloadedNews) {
                        "1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\n"
                        "Welcome to the practice table - good luck with the jokers tonight!\r\n",
                        ""});
-  Process quillon({QUILLON_PROGRAM, "--ticker-url", server.Url(kPath)});
+  test::ChildProcess quillon({QUILLON_PROGRAM, "--ticker-url", server.Url(kPath)});
   ASSERT_TRUE(quillon.started());
   const WindowId window = FindQuillon();
   ASSERT_NE(window, 0u);

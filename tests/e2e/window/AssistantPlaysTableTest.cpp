@@ -3,12 +3,9 @@
 // cards in the table's hand log must be what quillon-hold advises for the dealt cards.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,54 +13,25 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "monitor/DibImage.h"
 #include "platform/x11/X11Desktop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/HandLog.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kCaption[] = "Quillon 2.1 - Lumo Version";
 
 // Polls `done` every 50 ms until it holds or `seconds` pass.
 bool WaitFor(double seconds, const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& log) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::FILE* out = std::fopen(log.c_str(), "w");
-    if (out != nullptr) {
-      dup2(fileno(out), 1);
-      dup2(fileno(out), 2);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-void Terminate(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  pid = -1;
+  return test::Eventually(done, seconds, 50);
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -71,41 +39,6 @@ std::string ReadAll(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-struct HandRecord {
-  int bet = 0;
-  std::vector<std::string> dealt;
-  std::string held;  // five 0/1 characters
-};
-
-// Reads the table's hand log: one JSON object per line with "dealt" (five card strings) and
-// "held" (five 0/1 numbers).
-std::vector<HandRecord> ReadHandLog(const fs::path& path) {
-  std::vector<HandRecord> hands;
-  std::istringstream lines(ReadAll(path));
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto dealt = line.find("\"dealt\":[");
-    const auto held = line.find("\"held\":[");
-    if (dealt == std::string::npos || held == std::string::npos) continue;
-    HandRecord record;
-    const auto bet = line.find("\"bet\":");
-    if (bet != std::string::npos) record.bet = std::atoi(line.c_str() + bet + 6);
-    std::size_t p = dealt + 9;
-    while (record.dealt.size() < 5) {
-      const auto open = line.find('"', p);
-      const auto close = line.find('"', open + 1);
-      if (open == std::string::npos || close == std::string::npos) break;
-      record.dealt.push_back(line.substr(open + 1, close - open - 1));
-      p = close + 1;
-    }
-    for (std::size_t i = held + 8; i < line.size() && line[i] != ']'; ++i) {
-      if (line[i] == '0' || line[i] == '1') record.held += line[i];
-    }
-    if (record.dealt.size() == 5 && record.held.size() == 5) hands.push_back(record);
-  }
-  return hands;
 }
 
 // Where `picture` (a compiled-in bitmap) appears in `frame`, searched row by row.
@@ -145,8 +78,8 @@ class AssistantPlaysTableTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Terminate(quillon_);
-    Terminate(table_);
+    quillon_.Stop();
+    table_.Stop();
     desktop_.reset();
     session_.Stop();
     if (!HasFailure()) fs::remove_all(dir_);
@@ -186,8 +119,8 @@ class AssistantPlaysTableTest : public ::testing::Test {
   test::XSession session_;
   std::unique_ptr<X11Desktop> desktop_;
   fs::path dir_;
-  pid_t table_ = -1;
-  pid_t quillon_ = -1;
+  test::ChildProcess table_;
+  test::ChildProcess quillon_;
 };
 
 TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
@@ -198,9 +131,9 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   std::ofstream(dir_ / "Brisolt.ini") << "[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n";
   const fs::path handLog = dir_ / "hands.jsonl";
 
-  table_ = Spawn({TABLE_BIN, "--seed", "20261212", "--hand-log", handLog.string()},
-                 dir_ / "table.log");
-  quillon_ = Spawn({quillon.string()}, dir_ / "quillon.log");
+  table_.Start({TABLE_BIN, "--seed", "20261212", "--hand-log", handLog.string()},
+               (dir_ / "table.log").string());
+  quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
@@ -218,13 +151,13 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   EXPECT_EQ(stop.y, start.y);
 
   // The pointer now rests on STOP; the monitor's clicks put it back there each time.
-  ASSERT_TRUE(WaitFor(240, [&] { return ReadHandLog(handLog).size() >= 10; }))
-      << "hands played: " << ReadHandLog(handLog).size() << "\ntable log:\n"
+  ASSERT_TRUE(WaitFor(240, [&] { return test::ReadHandLog(handLog).size() >= 10; }))
+      << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
       << ReadAll(dir_ / "table.log");
 
-  const std::vector<HandRecord> hands = ReadHandLog(handLog);
+  const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog);
   std::string batch;
-  for (const HandRecord& h : hands) {
+  for (const test::LoggedHand& h : hands) {
     for (const std::string& card : h.dealt) batch += card + " ";
     batch += "\n";
   }
@@ -239,9 +172,11 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
     int code = 0;
     std::string mask;
     ASSERT_TRUE(answers >> code >> mask) << "no advice for hand " << i;
-    EXPECT_EQ(hands[i].held, mask) << "hand " << i << ": " << hands[i].dealt[0] << " " << hands[i].dealt[1] << " "
-                                   << hands[i].dealt[2] << " " << hands[i].dealt[3] << " "
-                                   << hands[i].dealt[4];
+    std::string held;
+    for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, mask) << "hand " << i << ": " << hands[i].dealt[0] << " " << hands[i].dealt[1]
+                          << " " << hands[i].dealt[2] << " " << hands[i].dealt[3] << " "
+                          << hands[i].dealt[4];
   }
 }
 

@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +16,10 @@
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 #include "sim/Card.h"
-#include "tests/support/XSession.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HandLog.h"
+#include "tests/support/XSessionSuite.h"
 #include "tests/unit/monitor/SinkRecorder.h"
-
-extern char** environ;
 
 namespace quillon {
 namespace {
@@ -32,75 +28,13 @@ using testing::Note;
 using testing::SinkRecorder;
 using Notes = std::vector<Note>;
 
-// The practice table as a child process.
-class TableProcess {
- public:
-  ~TableProcess() { Kill(SIGTERM); }
+using test::LoggedHand;
 
-  bool Start(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {QUILLON_TABLE_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
-  }
-
-  void Kill(int signal) {
-    if (pid_ <= 0) return;
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// One line of the table's hand log.
-struct LoggedHand {
-  int hand = 0;
-  int bet = 0;
-  std::vector<std::string> dealt;
-  std::vector<int> held;
-  long long payout = 0;
-  long long tokens = 0;
-};
-
-std::vector<std::string> Strings(const std::string& list) {
-  std::vector<std::string> out;
-  const std::regex item("\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator();
-       ++it) {
-    out.push_back((*it)[1]);
-  }
-  return out;
-}
-
+// The hands of the table's log; a line that is not a whole hand fails the test.
 std::vector<LoggedHand> ReadHandLog(const std::string& path) {
-  std::vector<LoggedHand> hands;
-  std::ifstream in(path);
-  std::string line;
-  const std::regex pattern(
-      R"re(\{"hand":(\d+),"bet":(\d+),"dealt":\[([^\]]*)\],"held":\[([^\]]*)\],.*"payout":(\d+),"tokens":(\d+)\})re");
-  while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, pattern)) {
-      ADD_FAILURE() << "hand log line not understood: " << line;
-      continue;
-    }
-    LoggedHand h;
-    h.hand = std::stoi(m[1]);
-    h.bet = std::stoi(m[2]);
-    h.dealt = Strings(m[3]);
-    for (char c : std::string(m[4])) {
-      if (c == '0' || c == '1') h.held.push_back(c - '0');
-    }
-    h.payout = std::stoll(m[5]);
-    h.tokens = std::stoll(m[6]);
-    hands.push_back(h);
-  }
+  std::vector<std::string> rest;
+  std::vector<LoggedHand> hands = test::ReadHandLog(path, &rest);
+  for (const std::string& line : rest) ADD_FAILURE() << "hand log line not understood: " << line;
   return hands;
 }
 
@@ -110,43 +44,28 @@ std::string CardOf(const CardSlot& slot) {
                                        static_cast<std::int8_t>(slot.suitIndex)});
 }
 
-class MonitorTableTest : public ::testing::Test {
+class MonitorTableTest : public test::XSessionSuite {
  protected:
-  static void SetUpTestSuite() {
-    session_ = new test::XSession;
-    std::string error;
-    if (!session_->Start(error)) {
-      setupError_ = error;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(setupError_.empty()) << setupError_;
+    ASSERT_NO_FATAL_FAILURE(XSessionSuite::SetUp());
     char dir[] = "/tmp/quillon-monitor-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     dir_ = dir;
     handLog_ = dir_ + "/hands.jsonl";
-    std::string error;
-    desktop_ = X11Desktop::Create(session_->display(), error);
-    ASSERT_TRUE(desktop_) << error;
-    monitor_ = std::make_unique<CGameMonitor>(*desktop_);
+    monitor_ = std::make_unique<CGameMonitor>(*port_);
   }
 
   void TearDown() override {
     if (monitor_) monitor_->Stop();
     monitor_.reset();
-    table_.Kill(SIGTERM);
-    desktop_.reset();
+    table_.Stop();
+    port_.reset();
     std::remove(handLog_.c_str());
     ::rmdir(dir_.c_str());
   }
 
   void StartTable(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--seed", "7", "--hand-log", handLog_};
+    std::vector<std::string> args = {QUILLON_TABLE_PATH, "--seed", "7", "--hand-log", handLog_};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(table_.Start(args));
   }
@@ -238,18 +157,12 @@ class MonitorTableTest : public ::testing::Test {
     for (const CardSlot& slot : after.slots) EXPECT_EQ(slot.present, 0);
   }
 
-  static test::XSession* session_;
-  static std::string setupError_;
   std::string dir_;
   std::string handLog_;
-  TableProcess table_;
-  std::unique_ptr<X11Desktop> desktop_;
+  test::ChildProcess table_;
   std::unique_ptr<CGameMonitor> monitor_;
   SinkRecorder sink_;
 };
-
-test::XSession* MonitorTableTest::session_ = nullptr;
-std::string MonitorTableTest::setupError_;
 
 TEST_F(MonitorTableTest, FollowsThirtyHandsPlayedThroughQueuedCommands) {
   StartTable({"--leave-every", "12"});

@@ -15,6 +15,7 @@
 
 #include "monitor/DibImage.h"
 #include "tests/support/XSession.h"
+#include "tests/support/XSessionSuite.h"
 #include "tests/support/XTestClient.h"
 
 namespace quillon {
@@ -24,23 +25,10 @@ using test::Eventually;
 using test::PatternPixel;
 using test::PatternRows;
 
-class X11DesktopTest : public ::testing::Test {
+class X11DesktopTest : public test::XSessionSuite {
  protected:
-  static void SetUpTestSuite() {
-    session_ = new test::XSession;
-    std::string error;
-    if (!session_->Start(error)) sessionError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(sessionError_.empty()) << sessionError_;
-    std::string error;
-    port_ = X11Desktop::Create("", error);
-    ASSERT_NE(port_, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(XSessionSuite::SetUp());
     client_ = std::make_unique<test::XTestClient>();
     ASSERT_TRUE(client_->ok());
   }
@@ -63,13 +51,8 @@ class X11DesktopTest : public ::testing::Test {
     return b;
   }
 
-  static test::XSession* session_;
-  static std::string sessionError_;
-  std::unique_ptr<X11Desktop> port_;
   std::unique_ptr<test::XTestClient> client_;
 };
-test::XSession* X11DesktopTest::session_ = nullptr;
-std::string X11DesktopTest::sessionError_;
 
 TEST_F(X11DesktopTest, WindowTreeClassTitleAndFind) {
   const std::string title = "Lumo \xE2\x80\x93 Fun J\xC3\xB6ker";  // en dash, o umlaut

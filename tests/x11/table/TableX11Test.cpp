@@ -2,96 +2,44 @@
 // private Xvfb + fluxbox desktop, found, clicked and captured through the X11 port, its
 // screen read back with the reference bitmaps and its hands read from its hand log.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 #include "monitor/DibImage.h"
 #include "platform/x11/X11Desktop.h"
 #include "sim/CanvasRenderer.h"
-#include "tests/support/XSession.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/XSessionSuite.h"
 #include "tools/table/ReferenceCuts.h"
-
-extern char** environ;
 
 namespace quillon::table {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Polls `done` every few milliseconds for up to fifteen seconds.
 bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(15);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return test::Eventually(done, 15, 10);
 }
 
-// One quillon-table process; killed at the end of the test if it is still running.
-class TableProcess {
- public:
-  explicit TableProcess(const std::vector<std::string>& args) {
-    std::vector<std::string> all{QUILLON_TABLE_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+// One quillon-table process with the given arguments.
+struct TableProcess : test::ChildProcess {
+  explicit TableProcess(std::vector<std::string> args) {
+    args.insert(args.begin(), QUILLON_TABLE_PROGRAM);
+    Start(args);
   }
-  ~TableProcess() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGTERM);
-      int s = 0;
-      ::waitpid(pid_, &s, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  // The exit status once the process has ended, polling up to fifteen seconds.
-  std::optional<int> WaitExit() {
-    Eventually([this] {
-      int s = 0;
-      if (::waitpid(pid_, &s, WNOHANG) == pid_) status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
-      return status_.has_value();
-    });
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
 };
 
-class TableX11Test : public ::testing::Test {
+class TableX11Test : public test::XSessionSuite {
  protected:
-  static void SetUpTestSuite() {
-    session_ = new test::XSession;
-    std::string error;
-    if (!session_->Start(error)) sessionError_ = error;
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(sessionError_.empty()) << sessionError_;
-    std::string error;
-    port_ = X11Desktop::Create("", error);
-    ASSERT_NE(port_, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(XSessionSuite::SetUp());
     dir_ = std::filesystem::temp_directory_path() /
            ("quillon-table-x11-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -247,18 +195,12 @@ class TableX11Test : public ::testing::Test {
     return Eventually([&] { return LogLines().size() >= n; });
   }
 
-  static test::XSession* session_;
-  static std::string sessionError_;
-  std::unique_ptr<X11Desktop> port_;
   std::filesystem::path dir_;
   std::string log_;
   std::map<int, DibImage> refs_;  // the reference bitmaps by resource id
   WindowId top_ = 0, canvas_ = 0;
   int dx_ = 0;  // -6 on a table drawn further left
 };
-
-test::XSession* TableX11Test::session_ = nullptr;
-std::string TableX11Test::sessionError_;
 
 TEST_F(TableX11Test, PlaysAHandWithTheMouseAndLogsIt) {
   // A pair of kings beside four hearts; the draw brings the third king and the joker.
