@@ -24,6 +24,8 @@ inline constexpr PortPoint kLogoAt{38, 39};
 inline constexpr PortPoint kBetOneAt{23, 317};
 inline constexpr PortPoint kDealAt{310, 317};
 inline constexpr PortPoint kDrawAt{310, 317};
+// Some pages draw the whole game 6 pixels further left; the logo is then tried there too.
+inline constexpr std::int32_t kShiftedCanvasOffset = -6;
 
 // Fixed fields.
 inline constexpr PortRect kTokenField{410, 293, 520, 306};

@@ -1,6 +1,7 @@
 #include "monitor/DibImage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -91,15 +92,31 @@ void Free(DibImage& image) {
 }
 
 bool LoadFromPixels(DibImage& image, const PixelRows& rows) {
+  return LoadFromPixels(image, rows, PortRect{0, 0, rows.width, rows.height});
+}
+
+bool LoadFromPixels(DibImage& image, const PixelRows& rows, const PortRect& part) {
   Free(image);
-  if (!SaneSize(rows.width, rows.height)) return false;
-  const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * 3;
-  if (rows.bgr.size() != rowBytes * static_cast<std::size_t>(rows.height)) return false;
-  if (!Allocate(image, rows.width, rows.height)) return false;
-  for (std::int32_t y = 0; y < rows.height; ++y) {
-    std::memcpy(image.BufferRow(rows.height - 1 - y), rows.bgr.data() + y * rowBytes, rowBytes);
+  if (!SaneSize(rows.width, rows.height) || !SaneSize(part.width(), part.height())) return false;
+  const std::size_t rowsBytes = static_cast<std::size_t>(rows.width) * 3;
+  if (rows.bgr.size() != rowsBytes * static_cast<std::size_t>(rows.height)) return false;
+  if (part.left < 0 || part.top < 0 || part.right > rows.width || part.bottom > rows.height) {
+    return false;
+  }
+  if (!Allocate(image, part.width(), part.height())) return false;
+  const std::size_t partBytes = static_cast<std::size_t>(part.width()) * 3;
+  const std::uint8_t* first = rows.bgr.data() + static_cast<std::size_t>(part.left) * 3;
+  for (std::int32_t y = 0; y < part.height(); ++y) {
+    std::memcpy(image.BufferRow(part.height() - 1 - y),
+                first + static_cast<std::size_t>(part.top + y) * rowsBytes, partBytes);
   }
   return true;
+}
+
+PortRect AreaOf(const ReferenceImage& reference) {
+  if (reference.image.empty()) return {};
+  return PortRect{reference.x, reference.y, reference.x + reference.image.width(),
+                  reference.y + std::abs(reference.image.height())};
 }
 
 bool ToPixelRows(const DibImage& image, PixelRows& rows) {

@@ -60,6 +60,9 @@ struct ReferenceImage {
   std::int32_t y = 0;
 };
 
+// The canvas rectangle a reference covers; empty for an empty image.
+PortRect AreaOf(const ReferenceImage& reference);
+
 // A rectangle in a strip's buffer coordinates (rows count from the bottom), right and
 // bottom exclusive.
 struct CellRect {
@@ -76,6 +79,9 @@ void Free(DibImage& image);
 // place of filling from a GDI bitmap. False, with the image empty, on absurd sizes or
 // allocation failure.
 bool LoadFromPixels(DibImage& image, const PixelRows& rows);
+// The same for the rectangle `part` of the rows (in their coordinates); false when it does
+// not lie inside them.
+bool LoadFromPixels(DibImage& image, const PixelRows& rows, const PortRect& part);
 
 // Reads a 24-bit uncompressed BMP file (bottom-up or top-down). Anything else returns
 // false and leaves the image empty.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "monitor/CanvasLayout.h"
@@ -45,12 +45,6 @@ PortRect Union(const PortRect& a, const PortRect& b) {
   if (b.width() <= 0 || b.height() <= 0) return a;
   return PortRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                   std::max(a.bottom, b.bottom)};
-}
-
-PortRect AreaOf(const ReferenceImage& reference) {
-  if (reference.image.empty()) return {};
-  return PortRect{reference.x, reference.y, reference.x + reference.image.width(),
-                  reference.y + std::abs(reference.image.height())};
 }
 
 bool SampleIs(const DibImage& sample, const PortRect& rect) {
@@ -242,17 +236,11 @@ bool CGameMonitor::FindGameWindow() {
       std::string className;
       if (port_.ClassName(window, className) && className == layout::kCanvasClass) {
         gameWindow_.SetWindow(window);
-        gameWindow_.SetOffset(0, 0);
-        if (gameWindow_.MatchReference(logo_)) {
-          accepted = true;
-        } else {
-          gameWindow_.SetOffset(-6, 0);
-          if (gameWindow_.MatchReference(logo_)) {
-            accepted = true;
-          } else {
-            gameWindow_.SetWindow(0);
-          }
+        for (const std::int32_t offset : {0, layout::kShiftedCanvasOffset}) {
+          gameWindow_.SetOffset(offset, 0);
+          if ((accepted = gameWindow_.MatchReference(logo_))) break;
         }
+        if (!accepted) gameWindow_.SetWindow(0);
       }
       port_.Sleep(1);  // keeps a search over a crowded desktop from hogging a processor
       if (accepted) break;
@@ -424,18 +412,26 @@ bool CGameMonitor::IsHeld(std::int32_t cardX) {
 }
 
 void CGameMonitor::ReadCards() {
+  // The screen is read first and the snapshot written after, so the window never waits on
+  // the snapshot lock while the desktop is captured.
+  std::optional<CardSlot> read[kHandSize];
+  {
+    GameWindow::ScopedFrame frame(gameWindow_, layout::kCardBand);
+    for (int i = 0; i < kHandSize; ++i) {
+      const std::int32_t x = layout::kCardX[i];
+      const std::int32_t suit = ReadSuit(x);
+      if (suit < 0) continue;
+      const std::int32_t rank = ReadRank(x);
+      if (rank < 0) continue;
+      const bool held = IsHeld(x);
+      read[i].emplace();  // written whole: every other byte zero
+      SetCard(*read[i], rank, suit, held);
+    }
+  }
   std::scoped_lock guard(snapshotLock_);
-  GameWindow::ScopedFrame frame(gameWindow_, layout::kCardBand);
   for (int i = 0; i < kHandSize; ++i) {
-    const std::int32_t x = layout::kCardX[i];
-    const std::int32_t suit = ReadSuit(x);
-    if (suit < 0) continue;
-    const std::int32_t rank = ReadRank(x);
-    if (rank < 0) continue;
-    const bool held = IsHeld(x);
-    CardSlot slot;  // written whole: every other byte zero
-    SetCard(slot, rank, suit, held);
-    snapshot_.slots[i] = slot;
+    if (!read[i]) continue;  // a position that cannot be read keeps its slot
+    snapshot_.slots[i] = *read[i];
     snapshot_.handCode = 0;
   }
 }

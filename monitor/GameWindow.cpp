@@ -1,7 +1,6 @@
 #include "monitor/GameWindow.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace quillon {
@@ -56,19 +55,10 @@ bool GameWindow::Capture(const PortRect* rect, DibImage& image) {
   if (rect == nullptr) return CaptureClientRect(port_, window_, nullptr, image);
   const PortRect shifted = Shifted(*rect);
   if (frameHeld_ && Inside(shifted, frameRect_)) {
-    PixelRows rows;
-    rows.width = shifted.width();
-    rows.height = shifted.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(rows.width) * 3;
-    const std::size_t frameRowBytes = static_cast<std::size_t>(frame_.width) * 3;
-    const std::size_t skip = static_cast<std::size_t>(shifted.left - frameRect_.left) * 3;
-    rows.bgr.resize(rowBytes * static_cast<std::size_t>(rows.height));
-    for (std::int32_t y = 0; y < rows.height; ++y) {
-      const std::size_t frameRow = static_cast<std::size_t>(shifted.top - frameRect_.top + y);
-      std::memcpy(rows.bgr.data() + static_cast<std::size_t>(y) * rowBytes,
-                  frame_.bgr.data() + frameRow * frameRowBytes + skip, rowBytes);
-    }
-    return LoadFromPixels(image, rows);
+    return LoadFromPixels(image, frame_,
+                          PortRect{shifted.left - frameRect_.left, shifted.top - frameRect_.top,
+                                   shifted.right - frameRect_.left,
+                                   shifted.bottom - frameRect_.top});
   }
   return CaptureClientRect(port_, window_, &shifted, image);
 }
@@ -103,11 +93,7 @@ void GameWindow::BringToFront() {
 bool GameWindow::MatchReference(const ReferenceImage& reference) {
   std::scoped_lock guard(lock_);
   if (window_ == 0 || reference.image.empty()) return false;
-  PortRect rect;
-  rect.left = reference.x;
-  rect.top = reference.y;
-  rect.right = reference.x + reference.image.width();
-  rect.bottom = reference.y + std::abs(reference.image.height());
+  const PortRect rect = AreaOf(reference);
   DibImage sample;
   if (!Capture(&rect, sample)) return false;
   return MatchWhole(reference.image, sample);

@@ -68,9 +68,6 @@ class GameWindow {
   std::int32_t offsetX();
   std::int32_t offsetY();
 
-  // Held for a whole sequence of operations that must see the same window.
-  std::recursive_mutex& lock() { return lock_; }
-
  private:
   PortRect Shifted(const PortRect& rect) const;
 

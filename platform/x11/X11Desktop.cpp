@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,18 @@ Reply<T> Get(xcb_connection_t* c, Fn fn, Cookie cookie) {
   Reply<T> reply(fn(c, cookie, &error));
   std::free(error);
   return reply;
+}
+
+// A property reply's raw value; false when the property is absent, unreadable or (unless
+// `type` is XCB_ATOM_ANY) of another type.
+bool ReplyValue(const Reply<xcb_get_property_reply_t>& reply, xcb_atom_t type,
+                std::string& value) {
+  if (!reply || reply->type == XCB_ATOM_NONE) return false;
+  if (type != XCB_ATOM_ANY && reply->type != type) return false;
+  const int length = xcb_get_property_value_length(reply.get());
+  value.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+               length > 0 ? static_cast<std::size_t>(length) : 0);
+  return true;
 }
 
 // Sends nothing more; waits until the server has handled a checked request, dropping errors.
@@ -119,11 +132,7 @@ struct X11Desktop::Impl {
     auto reply = Get<xcb_get_property_reply_t>(
         c, xcb_get_property_reply,
         xcb_get_property(c, 0, window, property, type, 0, maxBytes / 4));
-    if (!reply || reply->type == XCB_ATOM_NONE) return false;
-    if (type != XCB_ATOM_ANY && reply->type != type) return false;
-    const int length = xcb_get_property_value_length(reply.get());
-    value.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                 length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (!ReplyValue(reply, type, value)) return false;
     if (actualType) *actualType = reply->type;
     return true;
   }
@@ -480,13 +489,13 @@ WindowId X11Desktop::FindTopLevel(const std::string& className, const std::strin
   // Titles only for the windows whose class matches.
   std::vector<WindowId> candidates;
   for (std::size_t i = 0; i < tops.size(); ++i) {
-    auto reply = Get<xcb_get_property_reply_t>(impl_->c, xcb_get_property_reply, cookies[i]);
-    if (!reply || reply->type != XCB_ATOM_STRING) continue;
-    const int length = xcb_get_property_value_length(reply.get());
-    const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                            length > 0 ? static_cast<std::size_t>(length) : 0);
+    std::string value;
     std::string cls;
-    if (ClassFromWmClass(value, cls) && cls == className) candidates.push_back(tops[i]);
+    if (ReplyValue(Get<xcb_get_property_reply_t>(impl_->c, xcb_get_property_reply, cookies[i]),
+                   XCB_ATOM_STRING, value) &&
+        ClassFromWmClass(value, cls) && cls == className) {
+      candidates.push_back(tops[i]);
+    }
   }
   std::vector<WindowId> matches;
   for (WindowId w : candidates) {

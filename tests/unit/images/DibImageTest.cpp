@@ -137,6 +137,27 @@ TEST(DibImageLayout, LoadFromPixelsRefusesBadInputAndLeavesTheImageEmpty) {
   }
 }
 
+TEST(DibImageLayout, LoadFromPixelsTakesAPartInsideTheRowsOnly) {
+  const PixelRows rows = MakeRows(9, 6, Pattern);
+  DibImage part;
+  ASSERT_TRUE(LoadFromPixels(part, rows, PortRect{2, 1, 7, 5}));
+  ASSERT_EQ(part.width(), 5);
+  ASSERT_EQ(part.height(), 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const Bgr want = Pattern(x + 2, y + 1);
+      const Bgr got = PixelAt(part, x, y);
+      EXPECT_TRUE(got.b == want.b && got.g == want.g && got.r == want.r) << x << "," << y;
+    }
+  }
+  for (const PortRect& outside : {PortRect{-1, 0, 3, 3}, PortRect{0, 0, 10, 6},
+                                  PortRect{0, 4, 9, 7}, PortRect{3, 3, 3, 5}}) {
+    DibImage image = MakeImage(3, 3, Pattern);
+    EXPECT_FALSE(LoadFromPixels(image, rows, outside));
+    EXPECT_TRUE(HeaderIsZero(image));
+  }
+}
+
 TEST(MatchWhole, ComparesSizeAndEveryByteIncludingPadding) {
   DibImage reference = MakeImage(31, 31, Pattern);
   DibImage same = MakeImage(31, 31, Pattern);
