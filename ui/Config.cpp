@@ -14,7 +14,6 @@ namespace quillon {
 namespace {
 
 constexpr const char* kFileName = "Brisolt.ini";
-constexpr const char* kDefaultSoundFile = "Brisolt.wav";
 // A settings file is a few hundred bytes; anything this large is not one of ours and is
 // neither read nor overwritten.
 constexpr std::uintmax_t kMaxFileSize = 1u << 20;
@@ -61,8 +60,6 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-CConfig::CConfig() : CConfig(DefaultPath()) {}
-
 CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
   std::string text;
   bool exists = false;
@@ -85,7 +82,7 @@ std::int32_t CConfig::ReadInt(std::string_view section, std::string_view key,
 }
 
 std::string CConfig::ReadSoundFile() const {
-  return ini_.GetString(kSound, "SoundFile:").value_or(kDefaultSoundFile);
+  return ini_.GetString(kSound, "SoundFile:").value_or(Settings{}.SoundFile);
 }
 
 void CConfig::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
@@ -139,28 +136,28 @@ bool CConfig::Flush() {
   return true;
 }
 
-void LoadSettings(Settings& settings) { LoadSettings(settings, CConfig::DefaultPath()); }
-
 void LoadSettings(Settings& settings, const std::filesystem::path& path) {
   ReadSettings(CConfig(path), settings);
 }
 
 void ReadSettings(const CConfig& config, Settings& settings) {
-  settings.PlaySpeed = config.ReadInt(kSpeed, "PlaySpeed:", 500);
-  settings.AlwaysHint = Flag(config.ReadInt(kGeneral, "AlwaysHint:", 1));
-  settings.MinimizeToTray = Flag(config.ReadInt(kGeneral, "MinimizeToTray:", 0));
-  settings.AlwaysOnTop = Flag(config.ReadInt(kGeneral, "AlwaysOnTop:", 1));
-  settings.AlwaysPlayAgain = Flag(config.ReadInt(kAutoPlay, "AlwaysPlayAgain:", 1));
-  settings.PlayTime = config.ReadInt(kAutoPlay, "PlayTime:", 0);
-  settings.PlaySoundOnStart = Flag(config.ReadInt(kSound, "PlaySoundOnStart2:", 0));
+  const Settings defaults;
+  settings.PlaySpeed = config.ReadInt(kSpeed, "PlaySpeed:", defaults.PlaySpeed);
+  settings.AlwaysHint = Flag(config.ReadInt(kGeneral, "AlwaysHint:", defaults.AlwaysHint));
+  settings.MinimizeToTray =
+      Flag(config.ReadInt(kGeneral, "MinimizeToTray:", defaults.MinimizeToTray));
+  settings.AlwaysOnTop = Flag(config.ReadInt(kGeneral, "AlwaysOnTop:", defaults.AlwaysOnTop));
+  settings.AlwaysPlayAgain =
+      Flag(config.ReadInt(kAutoPlay, "AlwaysPlayAgain:", defaults.AlwaysPlayAgain));
+  settings.PlayTime = config.ReadInt(kAutoPlay, "PlayTime:", defaults.PlayTime);
+  settings.PlaySoundOnStart =
+      Flag(config.ReadInt(kSound, "PlaySoundOnStart2:", defaults.PlaySoundOnStart));
   settings.SoundFile = config.ReadSoundFile();
-  settings.BetValue = config.ReadInt(kGame, "BetValue:", -1);
+  settings.BetValue = config.ReadInt(kGame, "BetValue:", defaults.BetValue);
 
-  if (settings.PlaySpeed < 0 || settings.PlaySpeed > 10000) settings.PlaySpeed = 500;
+  if (settings.PlaySpeed < 0 || settings.PlaySpeed > 10000) settings.PlaySpeed = defaults.PlaySpeed;
   if (settings.PlayTime > 0 && settings.AlwaysPlayAgain == 0) settings.AlwaysPlayAgain = 1;
 }
-
-void SaveSettings(const Settings& settings) { SaveSettings(settings, CConfig::DefaultPath()); }
 
 bool SaveSettings(const Settings& settings, const std::filesystem::path& path) {
   CConfig config(path);

@@ -16,14 +16,11 @@ namespace quillon {
 // memory and reach the disk only through Flush, in one atomic replacement.
 class CConfig {
  public:
-  // The settings file beside the running executable, whatever the current directory.
-  CConfig();
+  // Reads the file at path once (DefaultPath() is the one the program uses).
   explicit CConfig(std::filesystem::path path);
   // A document held only in memory (Flush fails); for checking the rules on any text.
   static CConfig FromText(std::string_view text);
-  virtual ~CConfig() = default;
 
-  const std::filesystem::path& Path() const { return path_; }
   std::string Text() const { return ini_.Text(); }
 
   std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t def) const;
@@ -60,12 +57,10 @@ void WriteSettings(CConfig& config, const Settings& settings);
 // Reads every key into settings (absent keys give the defaults), then applies the load
 // rules: PlaySpeed outside 0..10000 becomes 500, the on/off keys become 0 or 1, and a
 // PlayTime above 0 forces AlwaysPlayAgain to 1.
-void LoadSettings(Settings& settings);
 void LoadSettings(Settings& settings, const std::filesystem::path& path);
 
-// Writes all nine keys. An unwritable file is not reported; the caller's record keeps its
-// values. The overload with a path returns whether the file was written, for tests.
-void SaveSettings(const Settings& settings);
+// Writes all nine keys; false when the file could not be written (the caller's record keeps
+// its values either way).
 bool SaveSettings(const Settings& settings, const std::filesystem::path& path);
 
 }  // namespace quillon

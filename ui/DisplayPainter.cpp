@@ -66,10 +66,6 @@ void DisplayPainter::DrawBackground(QPainter& p, const QRect& client, bool colla
 
 void DisplayPainter::DrawDisplayPanel(QPainter& p, const QRect& client,
                                       const PaintInputs& in) const {
-  // The strategy runs on a private copy on every paint; the monitor's snapshot is untouched.
-  GameSnapshot hand = in.snapshot;
-  if (hand.handCode == 0) hand.handCode = HoldStrategy::evaluate(hand);
-
   const int w = client.width();
   const int cx = client.left() + w / 2;
   const QImage* picture = nullptr;
@@ -85,6 +81,9 @@ void DisplayPainter::DrawDisplayPanel(QPainter& p, const QRect& client,
       break;
     }
     case HandDealt: {
+      // The strategy runs on a private copy; the monitor's snapshot is untouched.
+      GameSnapshot hand = in.snapshot;
+      if (hand.handCode == 0) hand.handCode = HoldStrategy::evaluate(hand);
       DrawHand(p, client, hand, in);
       bool anyToggle = false;
       for (const CardSlot& slot : hand.slots) anyToggle = anyToggle || NeedsToggle(slot);

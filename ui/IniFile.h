@@ -41,10 +41,6 @@ class IniFile {
     std::string body;  // without its line break
     std::string eol;   // "\n", "\r\n" or empty for an unterminated last line
   };
-  struct Entry {
-    std::string_view key;
-    std::string_view value;
-  };
   // Index of the header line of the first section named section, or npos.
   std::size_t FindSection(std::string_view section) const;
   // End of the section whose header is at header: index of the next header or size().

@@ -66,7 +66,6 @@ class CTaskBarIcon {
 
   bool IconShown() const { return iconShown_; }
   bool TrayAvailable() const { return shell_->Available(); }
-  TrayShell& Shell() { return *shell_; }
 
   static QString CutTip(const QString& tip);
 

@@ -1,8 +1,6 @@
 #include "ui/TovikDlg.h"
 
-#include <QCoreApplication>
 #include <QCursor>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -10,7 +8,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimerEvent>
-#include <QUrl>
 #include <chrono>
 
 #include "ticker/TickerStart.h"
@@ -120,7 +117,7 @@ void CTovikDlg::OnInitDialog() {
     auto* button = new CHoverButton(face_);
     button->setObjectName(QString::fromLatin1(b.caption));
     button->setAccessibleName(QString::fromLatin1(b.caption));
-    button->setProperty("controlId", b.id);
+    button->setProperty(kControlIdProperty, b.id);
     button->setFocusPolicy(Qt::TabFocus);
     button->LoadBitmaps(QString::fromLatin1(b.caption));
     connect(button, &QAbstractButton::clicked, this, b.handler);
@@ -147,7 +144,7 @@ void CTovikDlg::OnInitDialog() {
   // The ticker's place: 2 pixels in from the right and bottom of the face.
   tickerPlaceholder_ = new QWidget(face_);
   tickerPlaceholder_->setObjectName("tickerPlaceholder");
-  tickerPlaceholder_->setProperty("controlId", static_cast<int>(IDC_TICKER_PLACEHOLDER));
+  tickerPlaceholder_->setProperty(kControlIdProperty, static_cast<int>(IDC_TICKER_PLACEHOLDER));
   tickerPlaceholder_->setGeometry(face_->width() - 85, face_->height() - 18, 83, 16);
   tickerPlaceholder_->hide();
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "monitor/GameMonitor.h"
+#include "ticker/StatusBarTicker.h"
 #include "ui/AutoplayController.h"
 #include "ui/DisplayPainter.h"
 #include "ui/MonitorSurface.h"
@@ -34,7 +35,7 @@ enum ControlId : int {
   IDC_COLLAPSE = 1003,
   IDC_EXPAND = 1006,
   IDC_STOP = 1007,
-  IDC_TICKER_PLACEHOLDER = 1027,
+  IDC_TICKER_PLACEHOLDER = kTickerPlaceholderId,  // where the news ticker takes its place
 };
 
 inline constexpr char kWindowCaption[] = "Quillon 2.1 - Lumo Version";
@@ -83,7 +84,6 @@ class CTovikDlg : public QDialog,
 
   Settings& settings() { return settings_; }
   AutoplayController& controller() { return controller_; }
-  MonitorSurface& monitor() { return monitor_; }
   bool collapsed() const { return collapsed_; }
   QWidget* face() const { return face_; }
   QWidget* tickerPlaceholder() const { return tickerPlaceholder_; }
