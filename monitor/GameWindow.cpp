@@ -55,10 +55,10 @@ bool GameWindow::Capture(const PortRect* rect, DibImage& image) {
   if (rect == nullptr) return CaptureClientRect(port_, window_, nullptr, image);
   const PortRect shifted = Shifted(*rect);
   if (frameHeld_ && Inside(shifted, frameRect_)) {
-    return LoadFromPixels(image, frame_,
-                          PortRect{shifted.left - frameRect_.left, shifted.top - frameRect_.top,
-                                   shifted.right - frameRect_.left,
-                                   shifted.bottom - frameRect_.top});
+    return LoadFromPixels(
+        image, frame_,
+        PortRect{shifted.left - frameRect_.left, shifted.top - frameRect_.top,
+                 shifted.right - frameRect_.left, shifted.bottom - frameRect_.top});
   }
   return CaptureClientRect(port_, window_, &shifted, image);
 }

@@ -35,8 +35,7 @@ Reply<T> Get(xcb_connection_t* c, Fn fn, Cookie cookie) {
 
 // A property reply's raw value; false when the property is absent, unreadable or (unless
 // `type` is XCB_ATOM_ANY) of another type.
-bool ReplyValue(const Reply<xcb_get_property_reply_t>& reply, xcb_atom_t type,
-                std::string& value) {
+bool ReplyValue(const Reply<xcb_get_property_reply_t>& reply, xcb_atom_t type, std::string& value) {
   if (!reply || reply->type == XCB_ATOM_NONE) return false;
   if (type != XCB_ATOM_ANY && reply->type != type) return false;
   const int length = xcb_get_property_value_length(reply.get());

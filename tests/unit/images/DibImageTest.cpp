@@ -150,8 +150,8 @@ TEST(DibImageLayout, LoadFromPixelsTakesAPartInsideTheRowsOnly) {
       EXPECT_TRUE(got.b == want.b && got.g == want.g && got.r == want.r) << x << "," << y;
     }
   }
-  for (const PortRect& outside : {PortRect{-1, 0, 3, 3}, PortRect{0, 0, 10, 6},
-                                  PortRect{0, 4, 9, 7}, PortRect{3, 3, 3, 5}}) {
+  for (const PortRect& outside :
+       {PortRect{-1, 0, 3, 3}, PortRect{0, 0, 10, 6}, PortRect{0, 4, 9, 7}, PortRect{3, 3, 3, 5}}) {
     DibImage image = MakeImage(3, 3, Pattern);
     EXPECT_FALSE(LoadFromPixels(image, rows, outside));
     EXPECT_TRUE(HeaderIsZero(image));
