@@ -17,7 +17,6 @@ constexpr Rgb kGold{232, 184, 56};
 constexpr Rgb kDarkOutline{40, 16, 6};
 constexpr Rgb kCardRed{200, 16, 32};
 constexpr Rgb kCardBlack{18, 18, 22};
-constexpr Rgb kCardFace{250, 250, 244};  // as drawn by the art tool
 constexpr Rgb kPayText{255, 214, 64};
 constexpr Rgb kButtonBar{14, 26, 36};    // the colour around the button pictures' corners
 constexpr Rgb kTokenGreen{6, 58, 30};
@@ -362,6 +361,10 @@ void DrawButtons(Frame& f, const TableView& view) {
   Text(f, Font::kSmall, "PRACTICE TABLE", 400, 324, Rgb{110, 130, 150});
 }
 
+bool Contains(const PortRect& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
 }  // namespace
 
 PixelRows RenderCanvas(const TableView& view, const RenderOptions& options) {
@@ -417,9 +420,7 @@ PixelRows RenderLeaveDialog(const std::string& reason) {
 
 CanvasTarget HitTestCanvas(int x, int y, const RenderOptions& options) {
   if (options.shiftLeft) x += kShiftLeftPixels;
-  auto in = [x, y](const PortRect& r) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-  };
+  auto in = [x, y](const PortRect& r) { return Contains(r, x, y); };
   if (in(kBetOneRect)) return CanvasTarget::kBetOne;
   if (in(kBetMaxRect)) return CanvasTarget::kBetMax;
   if (in(kDealRect)) return CanvasTarget::kDeal;
@@ -432,9 +433,7 @@ CanvasTarget HitTestCanvas(int x, int y, const RenderOptions& options) {
 }
 
 DialogTarget HitTestDialog(int x, int y) {
-  auto in = [x, y](const PortRect& r) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-  };
+  auto in = [x, y](const PortRect& r) { return Contains(r, x, y); };
   if (in(kLeaveAnswer)) return DialogTarget::kLeave;
   if (in(kStayAnswer)) return DialogTarget::kStay;
   return DialogTarget::kNone;

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/Cards.h"
+
 namespace quillon::table {
 
-inline constexpr int kJokerRankIndex = 13;
-inline constexpr int kJokerSuitIndex = 4;
+inline constexpr int kJokerRankIndex = kJokerRank;
+inline constexpr int kJokerSuitIndex = kJokerSuit;
 inline constexpr int kRanks = 13;
 inline constexpr int kSuits = 4;
 inline constexpr int kDeckSize = kRanks * kSuits + 1;

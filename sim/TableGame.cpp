@@ -120,8 +120,7 @@ bool TableGame::Deal() {
   }
   Shuffle();
   for (int i = 0; i < 5; ++i) {
-    dealtCards_[i] = NextCard();
-    view_.cards[i] = dealtCards_[i];
+    view_.cards[i] = NextCard();
     view_.held[i] = false;
   }
   view_.phase = TablePhase::kDealt;
@@ -144,7 +143,7 @@ bool TableGame::Draw() {
   HandRecord record;
   record.hand = view_.handsPlayed + 1;
   record.bet = view_.bet;
-  record.dealt = dealtCards_;
+  record.dealt = view_.cards;  // as dealt: only the draw below replaces cards
   record.held = view_.held;
   for (int i = 0; i < 5; ++i) {
     if (!view_.held[i]) view_.cards[i] = NextCard();

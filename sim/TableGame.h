@@ -86,7 +86,6 @@ class TableGame {
 
   const TableView& View() const { return view_; }
   const HandRecord& LastHand() const { return last_; }
-  std::int64_t StartTokens() const { return options_.startTokens; }
 
  private:
   void Shuffle();
@@ -102,7 +101,6 @@ class TableGame {
   int presetPos_ = 0;
   TableView view_{};
   HandRecord last_{};
-  std::array<Card, 5> dealtCards_{};
   bool leaveOpen_ = false;
   bool wantsToLeave_ = false;
 };

@@ -46,6 +46,9 @@ class PixelPacker {
     }
     msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     depth_ = screen->root_depth;
+    red_ = Field::Of(visual_.red_mask);
+    green_ = Field::Of(visual_.green_mask);
+    blue_ = Field::Of(visual_.blue_mask);
     return (bitsPerPixel_ == 32 || bitsPerPixel_ == 24) && scanlinePad_ >= 8;
   }
 
@@ -59,9 +62,8 @@ class PixelPacker {
   void PackRow(const std::uint8_t* bgr, int width, std::uint8_t* out) const {
     const int bytes = bitsPerPixel_ / 8;
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = Channel(bgr[3 * x + 2], visual_.red_mask) |
-                                  Channel(bgr[3 * x + 1], visual_.green_mask) |
-                                  Channel(bgr[3 * x], visual_.blue_mask);
+      const std::uint32_t pixel =
+          red_.Put(bgr[3 * x + 2]) | green_.Put(bgr[3 * x + 1]) | blue_.Put(bgr[3 * x]);
       for (int b = 0; b < bytes; ++b) {
         const int shift = msbFirst_ ? 8 * (bytes - 1 - b) : 8 * b;
         out[bytes * x + b] = static_cast<std::uint8_t>(pixel >> shift);
@@ -70,18 +72,30 @@ class PixelPacker {
   }
 
  private:
-  static std::uint32_t Channel(std::uint8_t value, std::uint32_t mask) {
-    if (mask == 0) return 0;
+  // Where one colour channel sits in a pixel, worked out once from the visual's mask.
+  struct Field {
+    std::uint32_t mask = 0;
     int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
     int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
-    const std::uint32_t v = bits >= 8 ? static_cast<std::uint32_t>(value) << (bits - 8)
-                                      : static_cast<std::uint32_t>(value) >> (8 - bits);
-    return (v << shift) & mask;
-  }
+
+    static Field Of(std::uint32_t mask) {
+      Field f;
+      f.mask = mask;
+      if (mask == 0) return f;
+      while (!((mask >> f.shift) & 1)) ++f.shift;
+      while (f.shift + f.bits < 32 && ((mask >> (f.shift + f.bits)) & 1)) ++f.bits;
+      return f;
+    }
+    std::uint32_t Put(std::uint8_t value) const {
+      if (mask == 0) return 0;
+      const std::uint32_t v = bits >= 8 ? static_cast<std::uint32_t>(value) << (bits - 8)
+                                        : static_cast<std::uint32_t>(value) >> (8 - bits);
+      return (v << shift) & mask;
+    }
+  };
 
   xcb_visualtype_t visual_{};
+  Field red_, green_, blue_;
   int bitsPerPixel_ = 0;
   int scanlinePad_ = 0;
   bool msbFirst_ = false;

@@ -57,7 +57,9 @@ std::string TickerStrip::ShownText() const {
 
 void TickerStrip::ScrollStep() {
   if (closed_) return;
-  offset_ = ComposeTickerFrame(text_, FittingChars(), offset_).nextOffset;
+  const int next = ComposeTickerFrame(text_, FittingChars(), offset_).nextOffset;
+  if (next == offset_) return;  // a text that fits stands still: nothing to repaint
+  offset_ = next;
   update();
 }
 
@@ -71,8 +73,11 @@ void TickerStrip::RebuildTick() {
     rebuildTimer_.stop();
     hide();
     deleteLater();
-  } else if (offset_ >= static_cast<int>(text_.size())) {
-    offset_ = 0;  // the new text is shorter than the old offset
+  } else {
+    if (offset_ >= static_cast<int>(text_.size())) {
+      offset_ = 0;  // the new text is shorter than the old offset
+    }
+    update();
   }
   ++ticks_;
 }

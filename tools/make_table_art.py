@@ -443,15 +443,26 @@ def make_jester():
     pic = Picture(w, h)
     for shape, colour in jester_parts(w / 2, 17, 20):
         pic.paint(cover(w, h, shape), colour)
-    x = (w - text_width("JOKER", BIG_FONT)) // 2
-    for ch in "JOKER":
-        pic.paint_rows(x, 38, BIG_FONT[ch], (120, 20, 130))
-        x += len(BIG_FONT[ch][0]) + 1
+    letter("JOKER", BIG_FONT, (w - text_width("JOKER", BIG_FONT)) // 2,
+           lambda x, rows: pic.paint_rows(x, 38, rows, (120, 20, 130)))
     return pic
 
 
+def advance(ch, font):
+    """How far the pen moves past one character: its glyph and one pixel; a space is 4."""
+    return 4 if ch == ' ' else len(font[ch][0]) + 1
+
+
 def text_width(text, font):
-    return sum(len(font[ch][0]) + 1 for ch in text) - 1
+    return sum(advance(ch, font) for ch in text) - 1
+
+
+def letter(text, font, x, put):
+    """Calls put(x, glyph rows) for each character of text, the first at x."""
+    for ch in text:
+        if ch != ' ':
+            put(x, font[ch])
+        x += advance(ch, font)
 
 
 def rounded(w, h, r, inset=0.0):
@@ -505,15 +516,9 @@ def make_button(label, w, h, enabled):
     pic.paint(cover(w, h, rounded(w, h, 3, 1)), body)
     pic.paint(cover(w, h, lambda x, y: 2 <= y <= 3 and 4 <= x <= w - 4),
               (255, 250, 210) if enabled else (150, 154, 160))
-    tw = text_width(label.replace(' ', 'I'), BIG_FONT) if ' ' not in label else \
-        sum(len(BIG_FONT[c][0]) + 1 if c != ' ' else 4 for c in label) - 1
-    x = (w - tw) // 2
-    for ch in label:
-        if ch == ' ':
-            x += 4
-            continue
-        pic.paint_rows(x, 5, BIG_FONT[ch], (90, 20, 10) if enabled else (70, 72, 78))
-        x += len(BIG_FONT[ch][0]) + 1
+    ink = (90, 20, 10) if enabled else (70, 72, 78)
+    letter(label, BIG_FONT, (w - text_width(label, BIG_FONT)) // 2,
+           lambda x, rows: pic.paint_rows(x, 5, rows, ink))
     return pic
 
 
@@ -522,11 +527,9 @@ def make_held():
     pic = Picture(w, h)
     pic.paint(cover(w, h, lambda x, y: True), (20, 20, 20))
     pic.paint(cover(w, h, lambda x, y: 1 <= x <= w - 1 and 1 <= y <= h - 1), (255, 226, 90))
-    x = (w - text_width("HELD", BIG_FONT)) // 2
     ink = Mask(w, h)
-    for ch in "HELD":
-        ink.put_rows(x, 3, BIG_FONT[ch])
-        x += len(BIG_FONT[ch][0]) + 1
+    letter("HELD", BIG_FONT, (w - text_width("HELD", BIG_FONT)) // 2,
+           lambda x, rows: ink.put_rows(x, 3, rows))
     inked = lambda px, py: 0 <= px < w and 0 <= py < h and ink.a[py][px] > 0
     outline = [[1.0 if not inked(x, y) and any(inked(x + dx, y + dy) for dx in (-1, 0, 1)
                                                   for dy in (-1, 0, 1)) else 0.0
@@ -543,10 +546,8 @@ def make_answer(label):
     pic.paint(cover(w, h, rounded(w, h, 3)), (60, 60, 70))
     pic.paint(cover(w, h, rounded(w, h, 2.5, 1)),
               lambda x, y: (int(250 - 50 * y / h), int(250 - 50 * y / h), int(252 - 40 * y / h)))
-    x = (w - text_width(label, BIG_FONT)) // 2
-    for ch in label:
-        pic.paint_rows(x, 6, BIG_FONT[ch], (20, 20, 40))
-        x += len(BIG_FONT[ch][0]) + 1
+    letter(label, BIG_FONT, (w - text_width(label, BIG_FONT)) // 2,
+           lambda x, rows: pic.paint_rows(x, 6, rows, (20, 20, 40)))
     return pic
 
 

@@ -8,7 +8,6 @@
 // Usage: quillon-artgen <source root>
 #include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,8 +15,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -46,50 +45,12 @@ const QColor kTabInk(0x2c, 0x0e, 0x3a);
 const QColor kButtonInk(0x4a, 0x14, 0x00);
 
 // ---- files ----------------------------------------------------------------------------
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(v & 0xff);
-  b.push_back((v >> 8) & 0xff);
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  Put16(b, v & 0xffff);
-  Put16(b, v >> 16);
-}
-
-// A 24-bit bottom-up BMP with a 40-byte info header, rows padded to four bytes.
+// A 24-bit bottom-up BMP with a 40-byte info header, rows padded to four bytes, 72 dpi.
 bool WriteBmp(const QImage& source, const QString& path) {
-  const QImage image = source.convertToFormat(QImage::Format_RGB32);
-  const int w = image.width(), h = image.height();
-  const int stride = ((w * 24 + 31) / 32) * 4;
-  std::vector<std::uint8_t> b;
-  b.push_back('B');
-  b.push_back('M');
-  Put32(b, 54 + stride * h);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, w);
-  Put32(b, h);
-  Put16(b, 1);
-  Put16(b, 24);
-  Put32(b, 0);
-  Put32(b, stride * h);
-  Put32(b, 2835);
-  Put32(b, 2835);
-  Put32(b, 0);
-  Put32(b, 0);
-  for (int y = h - 1; y >= 0; --y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      b.push_back(qBlue(row[x]));
-      b.push_back(qGreen(row[x]));
-      b.push_back(qRed(row[x]));
-    }
-    for (int pad = w * 3; pad < stride; ++pad) b.push_back(0);
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  return file.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size())) ==
-         static_cast<qint64>(b.size());
+  QImage image = source.convertToFormat(QImage::Format_RGB32);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  return image.save(path, "BMP");
 }
 
 QFont Font(const char* family, int pixelSize, int weight, int stretch = 100) {

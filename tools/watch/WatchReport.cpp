@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/CardNotation.h"
 #include "core/HoldStrategy.h"
+#include "monitor/GameMonitor.h"
 
 namespace quillon::watch {
 
@@ -37,13 +39,12 @@ std::string CardText(const CardSlot& slot) {
     return "--";
   }
   if (slot.rankIndex == kJokerRank) return "Jk";
-  static const char kSuits[] = "dhsc";  // by suitIndex: diamonds, hearts, spades, clubs
   if (slot.suitIndex == kJokerSuit) return std::string(1, kRankLetters[slot.rankIndex]) + "?";
-  return std::string(1, kRankLetters[slot.rankIndex]) + kSuits[slot.suitIndex];
+  return std::string(1, kRankLetters[slot.rankIndex]) + kNotationSuits[slot.suitIndex];
 }
 
 std::optional<std::string> WatchReport::Update(const Reading& reading) {
-  const bool dealt = reading.state == 5;
+  const bool dealt = reading.state == HandDealt;
   bool changed = !last_ || last_->state != reading.state || last_->tokens != reading.tokens ||
                  last_->bet != reading.bet || last_->handsPlayed != reading.handsPlayed ||
                  last_->funTitle != reading.funTitle;
@@ -53,8 +54,8 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
 
   std::string out = StateName(reading.state);
   out.resize(16, ' ');
-  if (reading.state <= 1) {
-    out += reading.state == 1 ? "no game window found" : "monitor stopped";
+  if (reading.state <= NoGame) {
+    out += reading.state == NoGame ? "no game window found" : "monitor stopped";
   } else {
     out += "tokens " + (reading.funTitle != 0 ? std::string("N/A (fun game)")
                                               : Figure(reading.tokens));
