@@ -33,11 +33,15 @@ def dealt_picture(session):
     shot = session.desktop.screenshot(path)
     if not shot.find(reference_picture(297)):
         return None
-    x, y, w, h = session.assistant_area()
-    panel = shot.crop(max(0, x), max(0, y), w, h)
+    panel, _x, _y = session.assistant_region(shot)
     if any(panel.find(reference_picture(i)) for i in (299, 300, 301)):
         return None
     return Shot(session.desktop, path)
+
+
+def print_hand(h):
+    print("hand %d: bet %d, %s, paid %d, tokens %d" % (
+        h["hand"], h["bet"], h["category"], h["payout"], h["tokens"]))
 
 
 def summary(hands, start_tokens):
@@ -106,8 +110,7 @@ def main():
             while True:
                 hands = session.hands()
                 for h in hands[shown:]:
-                    print("hand %d: bet %d, %s, paid %d, tokens %d" % (
-                        h["hand"], h["bet"], h["category"], h["payout"], h["tokens"]))
+                    print_hand(h)
                 shown = len(hands)
                 session._check_alive()
                 time.sleep(0.5)
@@ -118,8 +121,7 @@ def main():
                 session.wait_hands(shown + 1, timeout=120)
                 hands = session.hands()
                 for h in hands[shown:args.hands]:
-                    print("hand %d: bet %d, %s, paid %d, tokens %d" % (
-                        h["hand"], h["bet"], h["category"], h["payout"], h["tokens"]))
+                    print_hand(h)
                 shown = len(hands)
             session.press("STOP")
             elapsed = time.monotonic() - started

@@ -6,7 +6,7 @@ import shutil
 import signal
 import subprocess
 
-from quillon_e2e import Desktop, E2EError, Picture, read_hand_log, wait_for, kill_tree
+from quillon_e2e import E2EError, Picture, read_hand_log, wait_for, kill_tree
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
@@ -137,12 +137,16 @@ class Session:
         x, y, w, h = self.desktop.window_geometry(self.assistant_window)
         return x, y, w, h
 
-    def find_button(self, caption, states=("U", "F")):
-        """Screen position of the centre of the assistant's button, found by its picture."""
-        shot = self.desktop.screenshot()
+    def assistant_region(self, shot):
+        """The part of a screenshot that the assistant's window covers, and its top-left
+        corner on the screen."""
         x, y, w, h = self.assistant_area()
         x, y = max(0, x), max(0, y)
-        region = shot.crop(x, y, min(w, shot.width - x), min(h, shot.height - y))
+        return shot.crop(x, y, min(w, shot.width - x), min(h, shot.height - y)), x, y
+
+    def find_button(self, caption, states=("U", "F")):
+        """Screen position of the centre of the assistant's button, found by its picture."""
+        region, x, y = self.assistant_region(self.desktop.screenshot())
         for state in states:
             pic = button_picture(caption, state)
             hits = region.find(pic)
@@ -188,8 +192,18 @@ class Session:
         self.stop_table()
 
 
+_probes = {}
+
+
 def probe_picture(build_dir, field, text, workdir):
     """The exact picture of one of the window's texts, painted as the window paints it."""
+    key = (build_dir, field, text)
+    if key not in _probes:
+        _probes[key] = _paint_probe(build_dir, field, text, workdir)
+    return _probes[key]
+
+
+def _paint_probe(build_dir, field, text, workdir):
     out = os.path.join(workdir, "probe.ppm")
     r = subprocess.run([find_binary(build_dir, "quillon-stats-probe"), field, text, out],
                        capture_output=True, text=True)
@@ -202,8 +216,5 @@ def probe_picture(build_dir, field, text, workdir):
 def window_shows(session, field, text):
     """True when the assistant's window shows `text` in the given text place."""
     needle = probe_picture(session.build_dir, field, text, session.workdir)
-    shot = session.desktop.screenshot()
-    x, y, w, h = session.assistant_area()
-    x, y = max(0, x), max(0, y)
-    region = shot.crop(x, y, min(w, shot.width - x), min(h, shot.height - y))
+    region, _x, _y = session.assistant_region(session.desktop.screenshot())
     return bool(region.find(needle))
