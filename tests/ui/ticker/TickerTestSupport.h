@@ -9,6 +9,7 @@
 #include <QImage>
 #include <ctime>
 
+#include "tests/unit/ticker/TickerRecordMaker.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon::test {
@@ -23,17 +24,6 @@ inline QApplication& App() {
 
 inline std::time_t g_tickerNow = 0;
 inline std::time_t TickerNow() { return g_tickerNow; }
-
-inline TickerRecord MakeRecord(const char* start, const char* end, int limit, const char* tag,
-                               const char* text) {
-  TickerRecord r;
-  EXPECT_TRUE(ParseTickerDateTime(start, r.start));
-  EXPECT_TRUE(ParseTickerDateTime(end, r.end));
-  r.displayLimit = limit;
-  r.tag = tag;
-  r.text = text;
-  return r;
-}
 
 // Processes events until `done` holds; false when it did not within `ms` milliseconds.
 template <typename Pred>

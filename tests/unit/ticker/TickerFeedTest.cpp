@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "tests/unit/ticker/TickerRecordMaker.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon {
@@ -157,16 +158,7 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
   return std::mktime(&tm);
 }
 
-TickerRecord Record(const char* start, const char* end, int limit, const char* tag,
-                    const char* text) {
-  TickerRecord r;
-  EXPECT_TRUE(ParseTickerDateTime(start, r.start));
-  EXPECT_TRUE(ParseTickerDateTime(end, r.end));
-  r.displayLimit = limit;
-  r.tag = tag;
-  r.text = text;
-  return r;
-}
+using test::MakeRecord;
 
 class TickerBuild : public ::testing::Test {
  protected:
@@ -204,20 +196,28 @@ TEST_F(TickerBuild, KeepsSubscribedRecordsInsideTheirWindow) {
     const char* text;
   };
   const Case cases[] = {
-      {"two active", {Record(past, future, 30, "ALL", "first"),
-                      Record(past, future, 30, "LUMO", "second")}, "first ... second"},
+      {"two active",
+       {MakeRecord(past, future, 30, "ALL", "first"),
+        MakeRecord(past, future, 30, "LUMO", "second")},
+       "first ... second"},
       {"unsubscribed and wrong-case tags",
-       {Record(past, future, 30, "POKER", "poker"), Record(past, future, 30, "all", "lower"),
-        Record(past, future, 30, "CARD", "card")}, "card"},
-      {"end passed", {Record(past, "5/31/2025 11:59 PM", 30, "ALL", "old")}, ""},
-      {"start ahead", {Record("6/1/2025 12:01 PM", future, 30, "ALL", "soon")}, ""},
+       {MakeRecord(past, future, 30, "POKER", "poker"),
+        MakeRecord(past, future, 30, "all", "lower"), MakeRecord(past, future, 30, "CARD", "card")},
+       "card"},
+      {"end passed", {MakeRecord(past, "5/31/2025 11:59 PM", 30, "ALL", "old")}, ""},
+      {"start ahead", {MakeRecord("6/1/2025 12:01 PM", future, 30, "ALL", "soon")}, ""},
       {"start and end exactly now",
-       {Record("6/1/2025 12:00 PM", "6/1/2025 12:00 PM", 30, "ALL", "now")}, "now"},
-      {"limit 0 and below", {Record(past, future, 0, "ALL", "zero"),
-                             Record(past, future, -3, "ALL", "negative")}, ""},
+       {MakeRecord("6/1/2025 12:00 PM", "6/1/2025 12:00 PM", 30, "ALL", "now")},
+       "now"},
+      {"limit 0 and below",
+       {MakeRecord(past, future, 0, "ALL", "zero"),
+        MakeRecord(past, future, -3, "ALL", "negative")},
+       ""},
       {"active among inactive",
-       {Record(past, "1/1/2001 1:00 AM", 30, "ALL", "a"), Record(past, future, 30, "ALL", "b"),
-        Record(past, future, 0, "ALL", "c"), Record(past, future, 30, "CARD", "d")}, "b ... d"},
+       {MakeRecord(past, "1/1/2001 1:00 AM", 30, "ALL", "a"),
+        MakeRecord(past, future, 30, "ALL", "b"), MakeRecord(past, future, 0, "ALL", "c"),
+        MakeRecord(past, future, 30, "CARD", "d")},
+       "b ... d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,8 +227,8 @@ TEST_F(TickerBuild, KeepsSubscribedRecordsInsideTheirWindow) {
 
 TEST_F(TickerBuild, DisplayLimitCountsHandledTicks) {
   const std::vector<TickerRecord> records = {
-      Record("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 3, "ALL", "three"),
-      Record("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 1, "ALL", "one")};
+      MakeRecord("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 3, "ALL", "three"),
+      MakeRecord("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 1, "ALL", "one")};
   EXPECT_EQ(Build(records, 0), "three ... one");
   EXPECT_EQ(Build(records, 1), "three");
   EXPECT_EQ(Build(records, 2), "three");
@@ -237,7 +237,7 @@ TEST_F(TickerBuild, DisplayLimitCountsHandledTicks) {
 
 TEST_F(TickerBuild, FollowsTheClock) {
   const std::vector<TickerRecord> records = {
-      Record("6/1/2025 12:00 PM", "6/1/2025 12:10 PM", 1000, "ALL", "window")};
+      MakeRecord("6/1/2025 12:00 PM", "6/1/2025 12:10 PM", 1000, "ALL", "window")};
   g_now = LocalTime(2025, 6, 1, 11, 59);
   EXPECT_EQ(Build(records, 0), "");
   g_now = LocalTime(2025, 6, 1, 12, 5);
@@ -247,7 +247,7 @@ TEST_F(TickerBuild, FollowsTheClock) {
 }
 
 TEST_F(TickerBuild, TimesThatCannotBeRepresentedNeverShow) {
-  TickerRecord r = Record("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 30, "ALL", "x");
+  TickerRecord r = MakeRecord("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 30, "ALL", "x");
   ASSERT_TRUE(ParseTickerDateTime("99999999999/1/99999999999 1:00", r.end));
   std::tm probe = r.end;
   ASSERT_EQ(std::mktime(&probe), static_cast<std::time_t>(-1));  // the year overflows
@@ -256,7 +256,7 @@ TEST_F(TickerBuild, TimesThatCannotBeRepresentedNeverShow) {
 
 TEST_F(TickerBuild, WithoutTagsNothingShows) {
   ticker.tags.clear();
-  EXPECT_EQ(Build({Record("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 30, "ALL", "x")}, 0), "");
+  EXPECT_EQ(Build({MakeRecord("1/1/2000 1:00 AM", "12/31/2099 11:00 PM", 30, "ALL", "x")}, 0), "");
 }
 
 }  // namespace
