@@ -11,7 +11,7 @@
 
 #include "ui/DialogUnits.h"
 #include "ui/ResourceImage.h"
-#include "ui/Strings.h"
+#include "res/Strings.h"
 #include "ui/WebLinks.h"
 
 namespace quillon {

@@ -5,7 +5,7 @@
 
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
-#include "ui/BetTarget.h"
+#include "control/BetTarget.h"
 #include "ui/ResourceImage.h"
 #include "ui/WindowLayout.h"
 

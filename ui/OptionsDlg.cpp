@@ -17,7 +17,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/ResourceImage.h"
 #include "ui/Sound.h"
-#include "ui/Strings.h"
+#include "res/Strings.h"
 
 namespace quillon {
 namespace {

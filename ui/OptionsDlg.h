@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/Settings.h"
+#include "settings/Settings.h"
 
 class QCheckBox;
 class QComboBox;

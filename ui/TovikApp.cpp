@@ -8,7 +8,7 @@
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
-#include "ui/MonitorSurface.h"
+#include "control/MonitorSurface.h"
 #include "ui/TovikDlg.h"
 
 namespace quillon {

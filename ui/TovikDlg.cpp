@@ -11,7 +11,7 @@
 #include <chrono>
 
 #include "ticker/TickerStart.h"
-#include "ui/Config.h"
+#include "settings/Config.h"
 #include "ui/HoverButton.h"
 #include "ui/Menus.h"
 #include "ui/OptionsDlg.h"

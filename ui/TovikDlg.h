@@ -14,10 +14,10 @@
 
 #include "monitor/GameMonitor.h"
 #include "ticker/StatusBarTicker.h"
-#include "ui/AutoplayController.h"
+#include "control/AutoplayController.h"
 #include "ui/DisplayPainter.h"
-#include "ui/MonitorSurface.h"
-#include "ui/Settings.h"
+#include "control/MonitorSurface.h"
+#include "settings/Settings.h"
 #include "ui/TaskBarIcon.h"
 
 class QMenuBar;

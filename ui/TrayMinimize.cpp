@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ui/Menus.h"
-#include "ui/Strings.h"
+#include "res/Strings.h"
 #include "ui/TaskBarIcon.h"
 
 namespace quillon {

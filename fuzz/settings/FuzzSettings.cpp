@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ui/Config.h"
+#include "settings/Config.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/MonitorSurface.h"
+#include "control/MonitorSurface.h"
 
 namespace quillon::testing {
 

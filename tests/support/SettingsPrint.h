@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "ui/Settings.h"
+#include "settings/Settings.h"
 
 namespace quillon {
 

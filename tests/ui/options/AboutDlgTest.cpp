@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "tests/ui/options/UrlRecorder.h"
-#include "ui/Strings.h"
+#include "res/Strings.h"
 
 namespace quillon {
 namespace {

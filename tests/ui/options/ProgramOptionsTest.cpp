@@ -16,7 +16,7 @@
 
 #include "tests/support/RecordingMonitor.h"
 #include "tests/support/SettingsPrint.h"
-#include "ui/Config.h"
+#include "settings/Config.h"
 #include "ui/Menus.h"
 #include "ui/OptionsDlg.h"
 #include "ui/TovikDlg.h"

@@ -1,4 +1,4 @@
-#include "ui/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/support/SettingsPrint.h"
-#include "ui/Config.h"
+#include "settings/Config.h"
 
 namespace quillon {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "tools/watch/WatchReport.h"
+#include "cli/watch/WatchReport.h"
 
 namespace quillon::watch {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
-#include "tools/watch/WatchReport.h"
+#include "cli/watch/WatchReport.h"
 
 namespace {
 

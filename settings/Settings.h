@@ -1,5 +1,5 @@
 // The user's options with their defaults. Persisted in "Brisolt.ini" beside the executable
-// (ui/Config.h reads and writes the file).
+// (settings/Config.h reads and writes the file).
 #pragma once
 
 #include <cstdint>

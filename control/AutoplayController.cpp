@@ -1,10 +1,10 @@
-#include "ui/AutoplayController.h"
+#include "control/AutoplayController.h"
 
 #include <cstdio>
 
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
-#include "ui/Strings.h"
+#include "res/Strings.h"
 
 namespace quillon {
 

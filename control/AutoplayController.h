@@ -9,9 +9,9 @@
 
 #include "monitor/RandomSource.h"
 #include "platform/DesktopPort.h"
-#include "ui/BetTarget.h"
-#include "ui/MonitorSurface.h"
-#include "ui/Settings.h"
+#include "control/BetTarget.h"
+#include "control/MonitorSurface.h"
+#include "settings/Settings.h"
 
 namespace quillon {
 

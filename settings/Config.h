@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/IniFile.h"
-#include "ui/Settings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "ui/Config.h"
+#include "settings/Config.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 
 #include "core/HoldStrategy.h"
 #include "tests/support/RecordingMonitor.h"
-#include "ui/AutoplayController.h"
+#include "control/AutoplayController.h"
 
 namespace quillon {
 namespace {

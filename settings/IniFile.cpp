@@ -1,4 +1,4 @@
-#include "ui/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <algorithm>
 #include <limits>

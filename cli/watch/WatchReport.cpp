@@ -1,4 +1,4 @@
-#include "tools/watch/WatchReport.h"
+#include "cli/watch/WatchReport.h"
 
 #include <cstring>
 
