@@ -34,7 +34,8 @@ std::string UsageText() {
          "  --deals FILE      deal these hands first: one hand per line, ten cards (the five\n"
          "                    dealt, then the replacements in order), e.g.\n"
          "                    As Ks Qs Js 9d Ts 2c 3c 4h 5d\n"
-         "  --help            show this text\n";
+         "  --help            show this text\n"
+         "  --version         show the program's version\n";
 }
 
 std::string WindowTitle(bool fun) {
@@ -58,6 +59,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
     std::string v;
     if (arg == "--help" || arg == "-h") {
       return CommandLineResult::kHelp;
+    } else if (arg == "--version" || arg == "-V") {
+      return CommandLineResult::kVersion;
     } else if (arg == "--fun") {
       parsed.fun = true;
     } else if (arg == "--shift-left") {
@@ -109,7 +112,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
         return CommandLineResult::kError;
       }
     } else {
-      message = "unknown option \"" + arg + "\" (try --help)";
+      message = "unknown option \"" + arg + "\"";
       return CommandLineResult::kError;
     }
   }

@@ -15,7 +15,7 @@ struct TableProgramOptions {
   std::string handLog;     // append one JSON line per finished hand; empty = no log
 };
 
-enum class CommandLineResult { kRun, kHelp, kError };
+enum class CommandLineResult { kRun, kHelp, kVersion, kError };
 
 // Reads the arguments (without the program name). --deals files are read here. On kError,
 // `message` says what is wrong in one line.

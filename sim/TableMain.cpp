@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/StandardOptions.h"
 #include "sim/CanvasRenderer.h"
 #include "sim/TableCommandLine.h"
 
@@ -423,11 +424,13 @@ int main(int argc, char** argv) {
   std::string message;
   switch (ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, message)) {
     case CommandLineResult::kHelp:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return quillon::cli::AnswerStandardOption(quillon::cli::StandardOption::kHelp,
+                                                "quillon-table", UsageText());
+    case CommandLineResult::kVersion:
+      return quillon::cli::AnswerStandardOption(quillon::cli::StandardOption::kVersion,
+                                                "quillon-table", UsageText());
     case CommandLineResult::kError:
-      std::fprintf(stderr, "quillon-table: %s\n", message.c_str());
-      return 2;
+      return quillon::cli::UsageError("quillon-table", message);
     case CommandLineResult::kRun:
       break;
   }

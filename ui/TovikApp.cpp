@@ -2,27 +2,33 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/common/StandardOptions.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 #include "control/MonitorSurface.h"
+#include "ui/AssistantCommandLine.h"
 #include "ui/TovikDlg.h"
 
 namespace quillon {
 
 int CTovikApp::Run(int& argc, char** argv) {
-  // --ticker-url URL: the news ticker's file from elsewhere (a mirror, a test server).
-  const char* tickerUrl = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--ticker-url") != 0) continue;
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "quillon: --ticker-url needs an address\n");
-      return 2;
-    }
-    tickerUrl = argv[++i];
+  // The command line is read before anything else, so that --help, --version and a misspelt
+  // option answer without a display.
+  AssistantOptions options;
+  std::string message;
+  switch (ParseAssistantCommandLine(std::vector<std::string>(argv + 1, argv + argc), options,
+                                    message)) {
+    case AssistantCommand::kHelp:
+      return cli::AnswerStandardOption(cli::StandardOption::kHelp, "quillon", AssistantUsage());
+    case AssistantCommand::kVersion:
+      return cli::AnswerStandardOption(cli::StandardOption::kVersion, "quillon",
+                                       AssistantUsage());
+    case AssistantCommand::kError: return cli::UsageError("quillon", message);
+    case AssistantCommand::kRun: break;
   }
 
   std::string error;
@@ -36,8 +42,8 @@ int CTovikApp::Run(int& argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quillon"));
 
   WindowEnvironment environment = WindowEnvironment::Desktop();
-  if (tickerUrl != nullptr) {
-    environment.tickerUrl = tickerUrl;
+  if (options.tickerUrl) {
+    environment.tickerUrl = *options.tickerUrl;
     environment.tickerUrlFromCommandLine = true;
   }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/common/StandardOptions.h"
 #include "core/CardNotation.h"
 #include "core/HoldStrategy.h"
 
@@ -34,13 +35,11 @@ constexpr char kUsage[] =
     "that cannot be read stops the run with a message on stderr and exit status 2,\n"
     "after the answers for the lines before it have been written.\n"
     "\n"
+    "--help shows this text, --version the program's version.\n"
+    "\n"
     "Exit status: 0 done, 1 read or write error, 2 bad hand or bad usage.\n";
 
-int UsageError(const char* message) {
-  std::fprintf(stderr, "quillon-hold: %s\n%s", message,
-               "Try 'quillon-hold --help' for more information.\n");
-  return kExitBadInput;
-}
+int UsageError(const std::string& message) { return cli::UsageError("quillon-hold", message); }
 
 // One hand for a person: the cards, which of them to hold, and the rule that says so.
 int AdviseOne(int argc, char** argv) {
@@ -185,16 +184,16 @@ int main(int argc, char** argv) {
   using namespace quillon;
   if (argc < 2) return UsageError("no hand given");
   const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
+  if (const auto option = cli::ClassifyStandardOption(first);
+      option != cli::StandardOption::kNone) {
+    return cli::AnswerStandardOption(option, "quillon-hold", kUsage);
   }
   if (first == "--batch") {
     if (argc > 2) return UsageError("--batch reads the hands from stdin and takes no cards");
     return AdviseBatch();
   }
-  if (first.size() > 2 && first.substr(0, 2) == "--") {
-    return UsageError(("unknown option " + std::string(first)).c_str());
+  if (first.size() > 1 && first[0] == '-' && first != "--") {  // "--" is an empty position
+    return UsageError("unknown option " + std::string(first));
   }
   return AdviseOne(argc, argv);
 }

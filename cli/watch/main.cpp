@@ -12,6 +12,7 @@
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
+#include "cli/common/StandardOptions.h"
 #include "cli/watch/WatchReport.h"
 
 namespace {
@@ -30,6 +31,7 @@ const char kUsage[] =
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
     "  --seconds N     stop after N seconds (default: run until Ctrl-C)\n"
     "  --help          show this text\n"
+    "  --version       show the program's version\n"
     "\n"
     "States: NoGame (no game window found), UnknownScreen (game found, screen not\n"
     "recognised), AwaitingBet, ReadyToDeal, HandDealt, LeaveGameDialog.\n";
@@ -80,22 +82,24 @@ int main(int argc, char** argv) {
   long seconds = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+    if (const auto option = quillon::cli::ClassifyStandardOption(arg);
+        option != quillon::cli::StandardOption::kNone) {
+      return quillon::cli::AnswerStandardOption(option, "quillon-watch", kUsage);
     }
-    if (arg == "--display" && i + 1 < argc) {
+    if ((arg == "--display" || arg == "--seconds") && i + 1 >= argc) {
+      return quillon::cli::UsageError("quillon-watch", arg + " needs a value");
+    }
+    if (arg == "--display") {
       display = argv[++i];
-    } else if (arg == "--seconds" && i + 1 < argc) {
+    } else if (arg == "--seconds") {
       char* end = nullptr;
       seconds = std::strtol(argv[++i], &end, 10);
       if (end == argv[i] || *end != '\0' || seconds < 0) {
-        std::fprintf(stderr, "quillon-watch: --seconds needs a whole number, not '%s'\n", argv[i]);
-        return 2;
+        return quillon::cli::UsageError(
+            "quillon-watch", "--seconds needs a whole number, not '" + std::string(argv[i]) + "'");
       }
     } else {
-      std::fprintf(stderr, "quillon-watch: unknown option '%s' (try --help)\n", arg.c_str());
-      return 2;
+      return quillon::cli::UsageError("quillon-watch", "unknown option '" + arg + "'");
     }
   }
 
