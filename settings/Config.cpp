@@ -6,14 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "settings/SettingsLocation.h"
+
 namespace quillon {
 namespace {
 
-constexpr const char* kFileName = "Brisolt.ini";
 // A settings file is a few hundred bytes; anything this large is not one of ours and is
 // neither read nor overwritten.
 constexpr std::uintmax_t kMaxFileSize = 1u << 20;
@@ -69,13 +71,6 @@ CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
 
 CConfig CConfig::FromText(std::string_view text) { return CConfig({}, IniFile(text), true); }
 
-std::filesystem::path CConfig::DefaultPath() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return kFileName;
-  return exe.parent_path() / kFileName;
-}
-
 std::int32_t CConfig::ReadInt(std::string_view section, std::string_view key,
                               std::int32_t def) const {
   return ini_.GetInt(section, key, def);
@@ -94,22 +89,34 @@ void CConfig::WriteString(std::string_view section, std::string_view key,
   ini_.SetString(section, key, value);
 }
 
-bool CConfig::Flush() {
-  if (!readable_ || path_.empty()) return false;
+bool CConfig::Flush(std::string* reason) {
+  const auto fail = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  const auto failErrno = [&fail](const char* what) {
+    return fail(std::string(what) + ": " + std::strerror(errno));
+  };
+  if (path_.empty()) return fail("the settings are not tied to a file");
+  if (!readable_) return fail("the file exists but cannot be read, so it is left as it is");
   // Write through a symbolic link to the file it names, keeping the link.
   std::error_code ec;
   std::filesystem::path target = path_;
   if (std::filesystem::is_symlink(path_, ec)) {
     target = std::filesystem::canonical(path_, ec);
-    if (ec) return false;
+    if (ec) return fail("the link points nowhere: " + ec.message());
   }
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return false;
+  // With the effective ids and privileges, which are what a write is checked against.
+  if (::access(target.c_str(), F_OK) == 0 &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return failErrno("the file is not writable");
+  }
 
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmpl = (dir / (target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
+  if (fd < 0) return failErrno("cannot create a file in its folder");
 
   // Keep the old file's permissions; a new file gets the usual 0666 less the umask.
   mode_t mode = 0;
@@ -124,8 +131,10 @@ bool CConfig::Flush() {
 
   const bool ok = WriteAll(fd, ini_.Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok || std::rename(tmpl.c_str(), target.c_str()) != 0) {
+    const int error = errno;
     ::unlink(tmpl.c_str());
-    return false;
+    errno = error;
+    return failErrno("cannot write the file");
   }
   // Make the rename itself durable.
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -159,10 +168,13 @@ void ReadSettings(const CConfig& config, Settings& settings) {
   if (settings.PlayTime > 0 && settings.AlwaysPlayAgain == 0) settings.AlwaysPlayAgain = 1;
 }
 
-bool SaveSettings(const Settings& settings, const std::filesystem::path& path) {
+bool SaveSettings(const Settings& settings, const std::filesystem::path& path,
+                  std::string* reason) {
+  const std::filesystem::path folder = path.parent_path();
+  if (!folder.empty() && !CreateUserFolder(folder, reason)) return false;
   CConfig config(path);
   WriteSettings(config, settings);
-  return config.Flush();
+  return config.Flush(reason);
 }
 
 void WriteSettings(CConfig& config, const Settings& settings) {

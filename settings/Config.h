@@ -1,5 +1,4 @@
-// The settings file "Brisolt.ini" beside the executable, and loading and saving the
-// Settings record through it.
+// The settings file "Brisolt.ini", and loading and saving the Settings record through it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,7 @@ namespace quillon {
 // memory and reach the disk only through Flush, in one atomic replacement.
 class CConfig {
  public:
-  // Reads the file at path once (DefaultPath() is the one the program uses).
+  // Reads the file at path once (settings/SettingsLocation.h chooses the program's).
   explicit CConfig(std::filesystem::path path);
   // A document held only in memory (Flush fails); for checking the rules on any text.
   static CConfig FromText(std::string_view text);
@@ -33,12 +32,8 @@ class CConfig {
   // Replaces the file with the edited document: a temporary file beside it is written,
   // synced and renamed over it, so the file is always either the old or the new one.
   // False, with the file untouched, when it cannot be written, or when it exists but could
-  // not be read (writing then would throw away what it holds).
-  bool Flush();
-
-  // Directory of /proc/self/exe joined with "Brisolt.ini"; just "Brisolt.ini" when the
-  // executable's path cannot be read.
-  static std::filesystem::path DefaultPath();
+  // not be read (writing then would throw away what it holds); reason then says why.
+  bool Flush(std::string* reason = nullptr);
 
  private:
   CConfig(std::filesystem::path path, IniFile ini, bool readable)
@@ -59,8 +54,10 @@ void WriteSettings(CConfig& config, const Settings& settings);
 // PlayTime above 0 forces AlwaysPlayAgain to 1.
 void LoadSettings(Settings& settings, const std::filesystem::path& path);
 
-// Writes all nine keys; false when the file could not be written (the caller's record keeps
-// its values either way).
-bool SaveSettings(const Settings& settings, const std::filesystem::path& path);
+// Writes all nine keys, creating the file's folder (mode 0700) when it is missing; false when
+// the file could not be written, with reason saying why (the caller's record keeps its values
+// either way).
+bool SaveSettings(const Settings& settings, const std::filesystem::path& path,
+                  std::string* reason = nullptr);
 
 }  // namespace quillon

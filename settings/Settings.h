@@ -1,5 +1,5 @@
-// The user's options with their defaults. Persisted in "Brisolt.ini" beside the executable
-// (settings/Config.h reads and writes the file).
+// The user's options with their defaults. Persisted in "Brisolt.ini" (settings/Config.h reads
+// and writes the file, settings/SettingsLocation.h says where it is).
 #pragma once
 
 #include <cstdint>

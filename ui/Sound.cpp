@@ -7,17 +7,16 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+#include "settings/SettingsLocation.h"
+
 namespace quillon {
 
 QString ResolveSoundFile(const QString& name) {
-  if (name.trimmed().isEmpty()) return {};
-  const QFileInfo direct(name);
-  if (direct.isAbsolute()) return direct.isFile() ? direct.absoluteFilePath() : QString();
-  for (const QString& dir : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
-    const QFileInfo candidate(QDir(dir), name);
-    if (candidate.isFile()) return candidate.absoluteFilePath();
-  }
-  return {};
+  const auto found = FindSoundFile(name.toStdString(), QDir::currentPath().toStdString(),
+                                   QCoreApplication::applicationDirPath().toStdString(),
+                                   UserFoldersFromEnvironment());
+  if (!found) return {};
+  return QFileInfo(QString::fromStdString(found->string())).absoluteFilePath();
 }
 
 bool PlaySoundFile(const QString& name) {

@@ -6,7 +6,8 @@
 namespace quillon {
 
 // Where a sound file name leads: an absolute path as it is; a relative one in the current
-// directory, else beside the executable. Empty when no such file exists.
+// directory, else beside the executable, else in the user's data folder
+// ($XDG_DATA_HOME/quillon). Empty when no such file exists.
 QString ResolveSoundFile(const QString& name);
 
 // Starts playing the WAV file asynchronously, cutting off whatever this function started

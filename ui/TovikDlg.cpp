@@ -1,8 +1,10 @@
 #include "ui/TovikDlg.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
@@ -12,6 +14,7 @@
 
 #include "ticker/TickerStart.h"
 #include "settings/Config.h"
+#include "settings/SettingsLocation.h"
 #include "ui/HoverButton.h"
 #include "ui/Menus.h"
 #include "ui/OptionsDlg.h"
@@ -44,6 +47,12 @@ class FaceWidget final : public QWidget {
   CTovikDlg& window_;
 };
 
+std::filesystem::path DefaultSettingsFile() {
+  const std::filesystem::path programDir =
+      QCoreApplication::applicationDirPath().toStdString();
+  return ChooseSettingsFile(programDir, UserFoldersFromEnvironment());
+}
+
 void Place(CHoverButton* button, const ButtonPlan& plan) {
   if (button == nullptr) return;
   if (plan.x && plan.y) button->setGeometry(*plan.x, *plan.y, kButtonWidth, kButtonHeight);
@@ -64,7 +73,7 @@ WindowEnvironment WindowEnvironment::Desktop() {
     const QPoint p = QCursor::pos();
     return PortPoint{p.x(), p.y()};
   };
-  environment.settingsFile = CConfig::DefaultPath();
+  environment.settingsFile = DefaultSettingsFile();
   environment.trayShell = CreateQtTrayShell;
   environment.tickerUrl = kTickerFileUrl;
   return environment;
@@ -295,7 +304,7 @@ void CTovikDlg::done(int result) {
 }
 
 std::filesystem::path CTovikDlg::SettingsFile() const {
-  return environment_.settingsFile.empty() ? CConfig::DefaultPath() : environment_.settingsFile;
+  return environment_.settingsFile.empty() ? DefaultSettingsFile() : environment_.settingsFile;
 }
 
 void CTovikDlg::OnCommand(int commandId) {
@@ -308,9 +317,22 @@ void CTovikDlg::OnCommand(int commandId) {
 
 void CTovikDlg::OnProgramOptions() {
   if (!RunOptionsDialog(settings_, this, runOptionsDialog)) return;
-  // An unwritable file is not reported; the new values hold for this run.
-  SaveSettings(settings_, SettingsFile());
+  // The new values hold for this run either way; a failed save is told once, after OK.
+  const std::filesystem::path file = SettingsFile();
+  std::string reason;
+  const bool saved = SaveSettings(settings_, file, &reason);
   ApplyWindowSettings();
+  if (saved) return;
+  const QString fileText = QString::fromStdString(file.string());
+  const QString reasonText = QString::fromStdString(reason);
+  if (environment_.reportSaveError) {
+    environment_.reportSaveError(fileText, reasonText);
+    return;
+  }
+  QMessageBox::warning(this, QStringLiteral("Quillon"),
+                       QStringLiteral("The options could not be saved to %1:\n%2\n\n"
+                                      "They stay in effect until Quillon exits.")
+                           .arg(fileText, reasonText));
 }
 
 void CTovikDlg::changeEvent(QEvent* event) {

@@ -44,8 +44,11 @@ inline constexpr char kWindowCaption[] = "Quillon 2.1 - Lumo Version";
 struct WindowEnvironment {
   std::function<std::uint32_t()> tickCount;  // milliseconds, wrapping at 2^32
   std::function<PortPoint()> cursorPos;
-  // The settings file; empty means "Brisolt.ini" beside the executable.
+  // The settings file; empty means the usual place (settings/SettingsLocation.h).
   std::filesystem::path settingsFile;
+  // Tells the user that the options could not be saved (file and reason); empty shows a
+  // message box over the window.
+  std::function<void(const QString& file, const QString& reason)> reportSaveError;
   // The desktop's tray; empty means the real one (QSystemTrayIcon).
   std::function<std::unique_ptr<TrayShell>()> trayShell;
   // The news ticker's file: the built-in address, or one given on the command line.

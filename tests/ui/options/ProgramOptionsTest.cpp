@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/RecordingMonitor.h"
 #include "tests/support/SettingsPrint.h"
@@ -50,6 +51,9 @@ class ProgramOptions : public ::testing::Test {
   }
   void Open(bool trayAvailable = true) {
     WindowEnvironment env;
+    env.reportSaveError = [this](const QString& f, const QString& reason) {
+      saveErrors.push_back(f + " | " + reason);
+    };
     env.tickCount = [] { return 1000u; };
     env.cursorPos = [] { return PortPoint{}; };
     env.settingsFile = file;
@@ -76,6 +80,7 @@ class ProgramOptions : public ::testing::Test {
   testing::RecordingMonitor monitor;
   FakeTray* tray = nullptr;
   std::unique_ptr<CTovikDlg> window;
+  std::vector<QString> saveErrors;
 };
 
 TEST_F(ProgramOptions, OkSavesTheFileAndAppliesSpeedAndTopmost) {
@@ -97,6 +102,38 @@ TEST_F(ProgramOptions, OkSavesTheFileAndAppliesSpeedAndTopmost) {
   Settings saved;
   LoadSettings(saved, file);
   EXPECT_EQ(saved, window->settings());
+}
+
+TEST_F(ProgramOptions, AFailedSaveIsToldOnceAndTheOptionsStillHold) {
+  // Where the settings folder should be there is a file of the user's: nothing can be
+  // created under it, even by root, and it must survive.
+  const fs::path blocker = dir / "config";
+  std::ofstream(blocker) << "mine";
+  file = blocker / "quillon" / "Brisolt.ini";
+  Open();
+  window->runOptionsDialog = [](COptionsDlg& dlg) {
+    dlg.show();
+    Control<QSlider>(dlg, COptionsDlg::IDC_SPEED)->setValue(3);
+    Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
+    return dlg.result();
+  };
+  window->OnProgramOptions();
+  ASSERT_EQ(saveErrors.size(), 1u);
+  EXPECT_TRUE(saveErrors[0].startsWith(QString::fromStdString(file.string()) + " | "))
+      << saveErrors[0].toStdString();
+  EXPECT_TRUE(saveErrors[0].contains("cannot create the folder")) << saveErrors[0].toStdString();
+  EXPECT_EQ(window->settings().PlaySpeed, 1000);
+  EXPECT_EQ(monitor.commandDelayMs, 1000);
+  EXPECT_EQ(Read(blocker), "mine");
+
+  // Cancel saves nothing, so it tells nothing.
+  window->runOptionsDialog = [](COptionsDlg& dlg) {
+    dlg.show();
+    Control<QPushButton>(dlg, COptionsDlg::IDCANCEL_BUTTON)->click();
+    return dlg.result();
+  };
+  window->OnProgramOptions();
+  EXPECT_EQ(saveErrors.size(), 1u);
 }
 
 TEST_F(ProgramOptions, DefaultThenCancelTouchesNeitherSettingsNorFile) {

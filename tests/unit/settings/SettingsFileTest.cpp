@@ -249,15 +249,5 @@ TEST_F(SettingsFile, SaveKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(EntriesInDir(), 2u);
 }
 
-TEST_F(SettingsFile, DefaultPathIsBesideTheExecutableWhateverTheCurrentDirectory) {
-  const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir_);
-  const fs::path p = CConfig::DefaultPath();
-  fs::current_path(cwd);
-  EXPECT_EQ(p, exeDir / "Brisolt.ini");
-  EXPECT_TRUE(p.is_absolute());
-}
-
 }  // namespace
 }  // namespace quillon
