@@ -21,7 +21,7 @@ bool ParseNumber(const std::string& text, T low, T high, T& out) {
 }  // namespace
 
 std::string UsageText() {
-  return "usage: quillon-table [options]\n"
+  return "Usage: quillon-table [options]\n"
          "A joker-wild video poker practice table. Click BET ONE or BET MAX, DEAL, click the\n"
          "cards to hold, then DRAW.\n"
          "\n"

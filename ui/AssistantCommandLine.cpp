@@ -41,7 +41,7 @@ bool Contains(const std::string_view (&list)[N], std::string_view name) {
 }  // namespace
 
 const char* AssistantUsage() {
-  return "usage: quillon [--ticker-url URL] [Qt options]\n"
+  return "Usage: quillon [--ticker-url URL] [Qt options]\n"
          "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
          "\n"
          "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"

@@ -20,8 +20,8 @@ constexpr int kExitIoError = 1;
 constexpr int kExitBadInput = 2;
 
 constexpr char kUsage[] =
-    "usage: quillon-hold CARD CARD CARD CARD CARD\n"
-    "       quillon-hold --batch < hands.txt\n"
+    "Usage: quillon-hold CARD CARD CARD CARD CARD\n"
+    "   or: quillon-hold --batch < hands.txt\n"
     "\n"
     "Tells which cards of a joker-wild draw poker hand to hold.\n"
     "\n"

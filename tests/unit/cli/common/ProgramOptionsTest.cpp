@@ -79,7 +79,7 @@ TEST_P(ProgramOptions, VersionIsOneLineWithNameAndProjectVersion) {
 TEST_P(ProgramOptions, HelpDescribesUsageOnStdout) {
   const ProgramRun run = Start("--help");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("sage: " + Name()), std::string::npos) << run.out;  // usage or Usage
+  EXPECT_NE(run.out.find("Usage: " + Name()), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");
 }

@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Checks the Debian package as a user gets it, without installing it on this machine: the
+package is unpacked into a temporary root, every program there answers --version, the
+desktop entries and the AppStream metainfo pass their validators, and the unpacked assistant,
+run as an ordinary user with a home of its own on a private Xvfb + fluxbox, keeps an option
+set in its options dialog in the user's XDG config file across a restart.
+
+usage: test_package.py PACKAGE.deb --version VERSION [--keep]
+"""
+
+import argparse
+import glob
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e", "play"))
+from quillon_e2e import Desktop, E2EError, Workdir, wait_for, kill_tree  # noqa: E402
+
+ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
+PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch"]
+# Nothing may reach an outside address: the ticker is pointed at a closed loopback port.
+TICKER = "http://127.0.0.1:9/ticker.txt"
+
+ARGS = None
+
+
+def have(tool):
+    return shutil.which(tool) is not None
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Workdir("quillon-package-")
+        os.chmod(cls.work.path, 0o755)  # the ordinary user below must reach the programs
+        cls.root = os.path.join(cls.work.path, "root")
+        subprocess.run(["dpkg-deb", "-x", ARGS.package, cls.root], check=True)
+        cls.bin = os.path.join(cls.root, "usr", "bin")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup(keep=ARGS.keep)
+
+    def test_programs_answer_version(self):
+        found = sorted(os.listdir(self.bin))
+        self.assertEqual(found, sorted(PROGRAMS))
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        for name in PROGRAMS:
+            r = subprocess.run([os.path.join(self.bin, name), "--version"], env=env,
+                               capture_output=True, text=True, timeout=30)
+            self.assertEqual((r.returncode, r.stdout, r.stderr),
+                             (0, "%s %s\n" % (name, ARGS.version), ""), name)
+
+    def test_every_program_has_a_manual_page(self):
+        for name in PROGRAMS:
+            page = os.path.join(self.root, "usr", "share", "man", "man1", name + ".1.gz")
+            self.assertTrue(os.path.isfile(page), page)
+            text = subprocess.run(["zcat", page], capture_output=True, text=True,
+                                  check=True).stdout
+            self.assertIn(".SH NAME", text)
+            self.assertIn('"%s %s"' % (name, ARGS.version), text)
+
+    def test_desktop_entries_and_metainfo_validate(self):
+        entries = sorted(glob.glob(os.path.join(self.root, "usr/share/applications/*.desktop")))
+        self.assertEqual(len(entries), 2, entries)
+        for entry in entries:
+            with open(entry) as f:
+                fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+            # Each entry starts a program of the package and shows an icon the package holds.
+            self.assertIn(fields["Exec"].split()[0], PROGRAMS)
+            icons = glob.glob(os.path.join(self.root, "usr/share/icons/hicolor/*/apps",
+                                           fields["Icon"] + ".png"))
+            self.assertTrue(icons, "no icon %s for %s" % (fields["Icon"], entry))
+            for icon in icons:
+                size = os.path.basename(os.path.dirname(os.path.dirname(icon)))
+                out = subprocess.run(["identify", "-format", "%wx%h", icon],
+                                     capture_output=True, text=True, check=True).stdout
+                self.assertEqual(out, size, icon)
+            if have("desktop-file-validate"):
+                r = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                   text=True)
+                self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""), entry)
+        metainfo = glob.glob(os.path.join(self.root, "usr/share/metainfo/*.metainfo.xml"))
+        self.assertEqual(len(metainfo), 1)
+        if have("appstreamcli"):
+            r = subprocess.run(["appstreamcli", "validate", "--no-net", "--explain",
+                                metainfo[0]], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_installed_assistant_keeps_options_in_the_users_config_folder(self):
+        user = pwd.getpwnam("nobody")
+        home = os.path.join(self.work.path, "user-home")
+        os.makedirs(home)
+        os.chown(home, user.pw_uid, user.pw_gid)
+        config_file = os.path.join(home, ".config", "quillon", "Brisolt.ini")
+        beside = os.path.join(self.bin, "Brisolt.ini")
+
+        desktop = Desktop(os.path.join(self.work.path, "desktop"))
+        desktop.start()
+        try:
+            self.assertTrue(os.access(self.bin, os.W_OK),
+                            "root writes everywhere; the assistant runs as a user below")
+            assistant = self._start_assistant(desktop, user, home)
+            window = self._assistant_window(desktop, assistant)
+            self.assertIn("_NET_WM_STATE_ABOVE", self._wm_state(desktop, window),
+                          "a fresh start keeps the window on top")
+
+            # Options menu > Program options, then clear "Always on top" and confirm.
+            x, y, _w, _h = desktop.window_geometry(window)
+            desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+            desktop.click(x + 22, y + 10)
+            desktop.run(["xdotool", "key", "Down", "Return"])
+            dialog = wait_for("the options dialog",
+                              lambda: desktop.windows(name="^Program options$"), timeout=30)[0]
+            desktop.run(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
+            desktop.run(["xdotool", "key", "space", "Return"])
+            wait_for("the settings file", lambda: os.path.exists(config_file), timeout=30)
+            with open(config_file) as f:
+                saved = f.read()
+            self.assertIn("AlwaysOnTop:=0", saved)
+            self.assertFalse(os.path.exists(beside), "nothing may be written beside /usr/bin")
+            st = os.stat(os.path.dirname(config_file))
+            self.assertEqual((st.st_uid, st.st_mode & 0o777), (user.pw_uid, 0o700))
+
+            kill_tree(assistant)
+            assistant = self._start_assistant(desktop, user, home)
+            window = self._assistant_window(desktop, assistant)
+            self.assertNotIn("_NET_WM_STATE_ABOVE", self._wm_state(desktop, window),
+                             "the option was kept: the window is no longer on top")
+            with open(config_file) as f:
+                self.assertEqual(f.read(), saved, "a start only reads the file")
+            kill_tree(assistant)
+        finally:
+            if ARGS.keep:
+                desktop.screenshot(os.path.join(self.work.path, "desktop.png"))
+            desktop.stop()
+
+    def _start_assistant(self, desktop, user, home):
+        env = dict(desktop.env)
+        env.update({"HOME": home, "USER": user.pw_name, "LOGNAME": user.pw_name})
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
+            env.pop(name, None)
+        argv = ["setpriv", "--reuid", str(user.pw_uid), "--regid", str(user.pw_gid),
+                "--clear-groups", "--", os.path.join(self.bin, "quillon"), "--ticker-url", TICKER]
+        with open(os.path.join(self.work.path, "quillon.log"), "ab") as log:
+            return subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                    start_new_session=True)
+
+    def _assistant_window(self, desktop, assistant):
+        def find():
+            if assistant.poll() is not None:
+                raise E2EError("quillon exited with status %s" % assistant.returncode)
+            found = desktop.windows(name="^" + ASSISTANT_TITLE + "$")
+            # Mapped and managed: the window manager has given it its state.
+            return found[0] if found and "_NET_WM_STATE" in desktop.run(
+                ["xprop", "-id", str(found[0]), "_NET_WM_STATE"], check=False) else None
+        window = wait_for("the assistant's window", find, timeout=60)
+        return window
+
+    @staticmethod
+    def _wm_state(desktop, window):
+        return desktop.run(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("package")
+    parser.add_argument("--version", required=True, help="the version the programs must show")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary root and logs")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
