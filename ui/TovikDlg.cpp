@@ -330,7 +330,7 @@ void CTovikDlg::OnProgramOptions() {
     return;
   }
   QMessageBox::warning(this, QStringLiteral("Quillon"),
-                       QStringLiteral("The options could not be saved to %1:\n%2\n\n"
+                       QStringLiteral("The options could not be saved to\n%1\n\n%2.\n\n"
                                       "They stay in effect until Quillon exits.")
                            .arg(fileText, reasonText));
 }
