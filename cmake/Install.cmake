@@ -3,13 +3,16 @@
 #   quillon_install_program(<target> "<what it is, for the manual page's NAME line>")
 #
 # which installs it into bin/ and, where help2man is there, builds its manual page from its
-# --help and --version at build time and installs that too.
+# --help and --version at build time and installs that too. The programs are also listed in
+# the global property QUILLON_PROGRAMS, so that the tests of the common options reach every
+# one of them.
 include(GNUInstallDirs)
 find_program(QUILLON_HELP2MAN help2man)
 find_program(QUILLON_GZIP gzip)
 
 function(quillon_install_program target description)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY QUILLON_PROGRAMS ${target})
   if(NOT QUILLON_HELP2MAN OR NOT QUILLON_GZIP OR CMAKE_CROSSCOMPILING)
     return()
   endif()

@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e", "play"))
 from quillon_e2e import Desktop, E2EError, Workdir, wait_for, kill_tree  # noqa: E402
 
 ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
-PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch"]
+# At least these; every program the package holds is checked.
+REQUIRED_PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch"]
 # Nothing may reach an outside address: the ticker is pointed at a closed loopback port.
 TICKER = "http://127.0.0.1:9/ticker.txt"
 
@@ -42,24 +43,25 @@ class PackageTest(unittest.TestCase):
         cls.root = os.path.join(cls.work.path, "root")
         subprocess.run(["dpkg-deb", "-x", ARGS.package, cls.root], check=True)
         cls.bin = os.path.join(cls.root, "usr", "bin")
+        cls.programs = sorted(os.listdir(cls.bin))
 
     @classmethod
     def tearDownClass(cls):
         cls.work.cleanup(keep=ARGS.keep)
 
     def test_programs_answer_version(self):
-        found = sorted(os.listdir(self.bin))
-        self.assertEqual(found, sorted(PROGRAMS))
+        for name in REQUIRED_PROGRAMS:
+            self.assertIn(name, self.programs)
         env = dict(os.environ)
         env.pop("DISPLAY", None)
-        for name in PROGRAMS:
+        for name in self.programs:
             r = subprocess.run([os.path.join(self.bin, name), "--version"], env=env,
                                capture_output=True, text=True, timeout=30)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
                              (0, "%s %s\n" % (name, ARGS.version), ""), name)
 
     def test_every_program_has_a_manual_page(self):
-        for name in PROGRAMS:
+        for name in self.programs:
             page = os.path.join(self.root, "usr", "share", "man", "man1", name + ".1.gz")
             self.assertTrue(os.path.isfile(page), page)
             text = subprocess.run(["zcat", page], capture_output=True, text=True,
@@ -74,7 +76,7 @@ class PackageTest(unittest.TestCase):
             with open(entry) as f:
                 fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
             # Each entry starts a program of the package and shows an icon the package holds.
-            self.assertIn(fields["Exec"].split()[0], PROGRAMS)
+            self.assertIn(fields["Exec"].split()[0], self.programs)
             icons = glob.glob(os.path.join(self.root, "usr/share/icons/hicolor/*/apps",
                                            fields["Icon"] + ".png"))
             self.assertTrue(icons, "no icon %s for %s" % (fields["Icon"], entry))
