@@ -25,10 +25,11 @@ int CTovikApp::Run(int& argc, char** argv) {
     case AssistantCommand::kHelp:
       return cli::AnswerStandardOption(cli::StandardOption::kHelp, "quillon", AssistantUsage());
     case AssistantCommand::kVersion:
-      return cli::AnswerStandardOption(cli::StandardOption::kVersion, "quillon",
-                                       AssistantUsage());
-    case AssistantCommand::kError: return cli::UsageError("quillon", message);
-    case AssistantCommand::kRun: break;
+      return cli::AnswerStandardOption(cli::StandardOption::kVersion, "quillon", AssistantUsage());
+    case AssistantCommand::kError:
+      return cli::UsageError("quillon", message);
+    case AssistantCommand::kRun:
+      break;
   }
 
   std::string error;

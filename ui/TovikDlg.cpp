@@ -48,8 +48,7 @@ class FaceWidget final : public QWidget {
 };
 
 std::filesystem::path DefaultSettingsFile() {
-  const std::filesystem::path programDir =
-      QCoreApplication::applicationDirPath().toStdString();
+  const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
   return ChooseSettingsFile(programDir, UserFoldersFromEnvironment());
 }
 

@@ -39,7 +39,9 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 read or write error, 2 bad hand or bad usage.\n";
 
-int UsageError(const std::string& message) { return cli::UsageError("quillon-hold", message); }
+int UsageError(const std::string& message) {
+  return cli::UsageError("quillon-hold", message);
+}
 
 // One hand for a person: the cards, which of them to hold, and the rule that says so.
 int AdviseOne(int argc, char** argv) {
