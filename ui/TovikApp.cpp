@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
@@ -16,14 +17,26 @@ namespace quillon {
 int CTovikApp::Run(int& argc, char** argv) {
   // --ticker-url URL: the news ticker's file from elsewhere (a mirror, a test server).
   const char* tickerUrl = nullptr;
+  // --references DIR: reference bitmaps made by quillon-calibrate for the user's own game.
+  std::string references;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--ticker-url") != 0) continue;
+    const bool ticker = std::strcmp(argv[i], "--ticker-url") == 0;
+    if (!ticker && std::strcmp(argv[i], "--references") != 0) continue;
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "quillon: --ticker-url needs an address\n");
+      std::fprintf(stderr, "quillon: %s needs %s\n", argv[i], ticker ? "an address" : "a folder");
       return 2;
     }
-    tickerUrl = argv[++i];
+    if (ticker) {
+      tickerUrl = argv[++i];
+    } else {
+      references = argv[++i];
+    }
   }
+  ReferenceSet referenceSet;
+  std::vector<std::string> problems;
+  LoadReferenceFolder(ChooseReferenceFolder(references), referenceSet, problems);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "quillon: %s\n", problem.c_str());
 
   std::string error;
   // The monitor thread's own connection to the desktop.
@@ -41,7 +54,7 @@ int CTovikApp::Run(int& argc, char** argv) {
     environment.tickerUrlFromCommandLine = true;
   }
 
-  CGameMonitor monitor(*port);
+  CGameMonitor monitor(*port, referenceSet);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
     CTovikDlg window(surface, environment);
