@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/CanvasRenderer.h"
+#include "sim/TableArt.h"
 #include "sim/TableCommandLine.h"
 
 namespace quillon::table {
@@ -430,6 +431,10 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLineResult::kRun:
       break;
+  }
+  if (!options.artFolder.empty() && !UseArtFolder(options.artFolder, message)) {
+    std::fprintf(stderr, "quillon-table: --art: %s\n", message.c_str());
+    return 2;
   }
   TableProgram program(std::move(options));
   return program.Run();
