@@ -175,7 +175,7 @@ bool Calibrator::Fail(std::string& error, const std::string& message) {
 }
 
 bool Calibrator::CheckDeadline(std::string& error) {
-  if (port_.TickCount() - start_ > options_.timeLimitMs) {
+  if (port_.TickCount() - start_ - answering_ > options_.timeLimitMs) {
     return Fail(error, "the time limit of " + std::to_string(options_.timeLimitMs / 1000) +
                            " seconds ran out before every picture was seen");
   }
@@ -543,7 +543,11 @@ bool Calibrator::PlayHand(int hand, bool& complete, std::string& error) {
   }
 
   HandAnswer answer;
-  if (!answers_.Answer(question, answer, error)) return false;
+  // The person's time to answer does not count against the time limit.
+  const std::uint32_t asked = port_.TickCount();
+  const bool answered = answers_.Answer(question, answer, error);
+  answering_ += port_.TickCount() - asked;
+  if (!answered) return false;
   std::array<Card, 5> cards = known;
   if (answer.cards) {
     if (!LearnCards(hand, ranks, suits, *answer.cards, error)) return false;
@@ -623,6 +627,7 @@ bool Calibrator::ReadBack(const std::array<Card, 5>& cards, std::int64_t tokens,
 
 bool Calibrator::Run(ReferenceSet& out, std::string& error) {
   start_ = port_.TickCount();
+  answering_ = 0;
   if (!FindCanvas(error)) return false;
   say_("found the game window; playing at a bet of 1 to learn its pictures");
   if (!LearnBets(error)) return false;

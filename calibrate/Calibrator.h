@@ -55,6 +55,7 @@ class ScriptedAnswers : public AnswerSource {
 };
 
 struct CalibrationOptions {
+  // For the whole calibration, not counting the time the person takes to answer.
   std::uint32_t timeLimitMs = 10 * 60 * 1000;
   // How long the screen may stay unclassified (no expected change) before giving up.
   std::uint32_t stuckLimitMs = 5000;
@@ -108,6 +109,7 @@ class Calibrator {
   CalibrationOptions options_;
   WindowId canvas_ = 0;
   std::uint32_t start_ = 0;
+  std::uint32_t answering_ = 0;  // time spent waiting for answers
 
   DibImage logo_, betOne_, deal_, draw_, held_;
   DibImage bets_[5];

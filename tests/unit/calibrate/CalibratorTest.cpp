@@ -271,6 +271,18 @@ TEST_F(CalibratorTest, StopsWithAClearErrorWhenTheGameGoesAwayHangsOrTimeRunsOut
   }
 }
 
+// A person who takes a minute over every answer still finishes within a limit of two.
+TEST_F(CalibratorTest, TimeSpentAnsweringDoesNotCountAgainstTheLimit) {
+  PlayableTable table;
+  TableAnswers answers(table);
+  answers.edit = [&table](int, HandAnswer&) { table.desk.Advance(60 * 1000); };
+  CalibrationOptions options;
+  options.timeLimitMs = 2 * 60 * 1000;
+  const Outcome out = Calibrate(table, answers, options);
+  EXPECT_TRUE(out.ok) << out.error;
+  EXPECT_GT(answers.asked.size(), 2u);
+}
+
 TEST_F(CalibratorTest, ScriptedAnswersRunOutWithAClearError) {
   table::TableOptions options;
   options.deals = Deals({"As Kd 7c 2h 9s 3c 4d 6h 8s Tc", "Ad Kh Qs 2d 9c 3c 4d 6h 8s Tc"});
