@@ -111,15 +111,17 @@ std::string Trim(const std::string& s) {
 // ---------------------------------------------------------------------------------------
 // Answers
 
-bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& error) {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
-  if (words.size() != 6) {
-    error = "wants five cards and the token count, e.g. \"As Td 7c Jk 2h 999\", not \"" +
-            Trim(line) + "\"";
-    return false;
-  }
+  return words;
+}
+
+bool ParseCards(const std::vector<std::string>& words, std::array<Card, 5>& out,
+                std::string& error) {
   std::array<Card, 5> cards{};
   for (int i = 0; i < 5; ++i) {
     const auto card = ParseCard(words[i]);
@@ -135,6 +137,30 @@ bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& e
     }
     cards[i] = *card;
   }
+  out = cards;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCardsLine(const std::string& line, std::array<Card, 5>& cards, std::string& error) {
+  const std::vector<std::string> words = Words(line);
+  if (words.size() != 5) {
+    error = "wants the five cards, e.g. \"As Td 7c Jk 2h\", not \"" + Trim(line) + "\"";
+    return false;
+  }
+  return ParseCards(words, cards, error);
+}
+
+bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& error) {
+  const std::vector<std::string> words = Words(line);
+  if (words.size() != 6) {
+    error = "wants five cards and the token count, e.g. \"As Td 7c Jk 2h 999\", not \"" +
+            Trim(line) + "\"";
+    return false;
+  }
+  std::array<Card, 5> cards{};
+  if (!ParseCards(words, cards, error)) return false;
   const std::string& count = words[5];
   if (count.empty() || count.size() > 11 ||
       count.find_first_not_of("0123456789") != std::string::npos) {

@@ -42,6 +42,8 @@ class AnswerSource {
 
 // One line of an answers file: "As Td 7c Jk 2h 999". False with `error` on anything else.
 bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& error);
+// Five distinct cards alone: "As Td 7c Jk 2h".
+bool ParseCardsLine(const std::string& line, std::array<Card, 5>& cards, std::string& error);
 
 // Reads answers from lines, one per hand dealt, in order; running out is an error.
 class ScriptedAnswers : public AnswerSource {

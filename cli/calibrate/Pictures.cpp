@@ -80,20 +80,21 @@ bool WritePng(const PixelRows& picture, int scale, const std::string& path) {
   return ok;
 }
 
-std::string TerminalPicture(const PixelRows& picture) {
+std::string TerminalPicture(const PixelRows& picture, int columns) {
   std::string out;
-  // Each pixel of the half-size picture is the mean of a 2 x 2 block.
-  auto mean = [&picture](int x, int y, int c) {
+  // Full size when it fits the terminal; else each pixel is the mean of a 2 x 2 block.
+  const int scale = picture.width <= columns ? 1 : 2;
+  auto mean = [&picture, scale](int x, int y, int c) {
     int sum = 0, n = 0;
-    for (int j = 2 * y; j < 2 * y + 2 && j < picture.height; ++j) {
-      for (int i = 2 * x; i < 2 * x + 2 && i < picture.width; ++i) {
+    for (int j = scale * y; j < scale * y + scale && j < picture.height; ++j) {
+      for (int i = scale * x; i < scale * x + scale && i < picture.width; ++i) {
         sum += At(picture, i, j)[c];
         ++n;
       }
     }
     return n > 0 ? sum / n : 0;
   };
-  const int w = (picture.width + 1) / 2, h = (picture.height + 1) / 2;
+  const int w = (picture.width + scale - 1) / scale, h = (picture.height + scale - 1) / scale;
   char cell[128];
   for (int y = 0; y < h; y += 2) {
     for (int x = 0; x < w; ++x) {

@@ -16,8 +16,9 @@ PixelRows CardCorners(const PixelRows& cardBand, const std::array<bool, 5>& newC
 // Writes the picture enlarged `scale` times. False when the file cannot be written.
 bool WritePng(const PixelRows& picture, int scale, const std::string& path);
 
-// The picture at half size in terminal lines: each character is two pixel rows (upper half
-// block, foreground and background colours).
-std::string TerminalPicture(const PixelRows& picture);
+// The picture in terminal lines, each character two pixel rows (an upper half block in
+// foreground and background colours): full size when it is at most `columns` wide, else at
+// half size.
+std::string TerminalPicture(const PixelRows& picture, int columns);
 
 }  // namespace quillon::calibrate

@@ -2,6 +2,7 @@
 // a skin of the game whose pictures it has never seen. The work is done by calibrate/; this
 // is the terminal front: options, questions, pictures and the final report.
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,15 @@ const char kUsage[] =
     "  --timeout SECONDS  give up after this long (default 600)\n"
     "  --help             show this text\n";
 
+// The terminal's width, also when the output goes through a pipe (| tee).
+int TerminalColumns() {
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  }
+  return 80;
+}
+
 // Asks the person at the terminal, showing the new cards there and in a PNG.
 class TerminalAnswers : public AnswerSource {
  public:
@@ -53,7 +63,7 @@ class TerminalAnswers : public AnswerSource {
       const PixelRows corners = CardCorners(q.cardBand, q.newCard);
       const std::string png = folder_ + "/hand-" + hand + ".png";
       std::printf("\nHand %s. New marks (the faded ones are known):\n%s", hand.c_str(),
-                  TerminalPicture(corners).c_str());
+                  TerminalPicture(corners, TerminalColumns()).c_str());
       if (WritePng(corners, 4, png)) std::printf("(enlarged: %s)\n", png.c_str());
       for (;;) {
         std::string line;
@@ -61,8 +71,9 @@ class TerminalAnswers : public AnswerSource {
           return false;
         }
         std::string why;
-        if (ParseAnswerLine(line + " 0", answer, why)) {
-          answer.tokens.reset();
+        std::array<Card, 5> cards{};
+        if (ParseCardsLine(line, cards, why)) {
+          answer.cards = cards;
           break;
         }
         std::printf("  %s; please try again.\n", why.c_str());
@@ -71,7 +82,7 @@ class TerminalAnswers : public AnswerSource {
     if (q.tokensNeeded) {
       const std::string png = folder_ + "/tokens-" + hand + ".png";
       std::printf("\nHand %s. The token field:\n%s", hand.c_str(),
-                  TerminalPicture(q.tokenField).c_str());
+                  TerminalPicture(q.tokenField, TerminalColumns()).c_str());
       if (WritePng(q.tokenField, 4, png)) std::printf("(enlarged: %s)\n", png.c_str());
       for (;;) {
         std::string line;

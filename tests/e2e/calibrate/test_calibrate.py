@@ -159,6 +159,32 @@ class CalibrateTest(unittest.TestCase):
             with open(os.path.join(ROOT, "res", "bitmaps", "%d.bmp" % resource), "rb") as f:
                 self.assertEqual(made, f.read(), name)
 
+    def test_InteractiveQuestions(self):
+        # A person at the terminal: asked for the cards only while a hand shows new marks,
+        # for the count only while the field shows a new digit; a mistyped line is asked again.
+        self.session.start_table("--art", ALT_ART, "--deals", self.deals)
+        typed = ["2h 3s 4d 5c"]
+        for i, deal in enumerate(DEALS):
+            if i < 6:
+                typed.append(" ".join(deal.split()[:5]))
+            typed.append(str(999 - i))
+        r = subprocess.run([find_binary(BUILD_DIR, "quillon-calibrate"), "--out", self.refs],
+                           env=self.desktop.env, input="\n".join(typed) + "\n",
+                           capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        out = r.stdout
+        self.assertIn('wants the five cards, e.g. "As Td 7c Jk 2h", not "2h 3s 4d 5c"; please '
+                      "try again.", out)
+        self.assertEqual(out.count("The five cards shown, left to right"), 7)
+        self.assertEqual(out.count("The token count shown:"), 10)
+        self.assertEqual(len(re.findall(r"\(enlarged: (\S+/hand-\d+\.png)\)", out)), 6)
+        self.assertIn("hand 7: 2h 3s 4d 5c 6h, 993 tokens; still to see: digits 0 1 2", out)
+        self.assertTrue(out.rstrip().endswith("after the draw: ReadyToDeal=1, bet 1"), out[-300:])
+        self.assertEqual(sorted(os.listdir(self.refs)), sorted(REFERENCE_FILES))
+        # The pictures shown were temporary files, removed at the end.
+        for png in re.findall(r"\(enlarged: (\S+)\)", out):
+            self.assertFalse(os.path.exists(png), png)
+
     def test_NoGameWritesNothing(self):
         r = self.calibrate("--answers", self.answers, timeout=120)
         self.assertEqual(r.returncode, 1)

@@ -317,6 +317,14 @@ TEST(AnswerLineTest, ReadsFiveCardsAndACount) {
     EXPECT_FALSE(ParseAnswerLine(line, a, error)) << line;
     EXPECT_NE(error.find(expected), std::string::npos) << line << ": " << error;
   }
+  // The cards alone, as the person types them: no count is mentioned.
+  std::array<Card, 5> cards{};
+  ASSERT_TRUE(ParseCardsLine("Jk 2h As Td 7c", cards, error)) << error;
+  EXPECT_EQ(FormatCard(cards[0]), "Jk");
+  EXPECT_FALSE(ParseCardsLine("7d 2c Kh 9s", cards, error));
+  EXPECT_EQ(error, "wants the five cards, e.g. \"As Td 7c Jk 2h\", not \"7d 2c Kh 9s\"");
+  EXPECT_FALSE(ParseCardsLine("7d 2c Kh 9s 2c", cards, error));
+  EXPECT_EQ(error, "2c appears twice");
 }
 
 TEST(WriteReferenceFolderTest, WritesAWholeSetAndKeepsTheOldOneOnFailure) {
