@@ -151,8 +151,13 @@ class CalibrateTest(unittest.TestCase):
         self.assertGreaterEqual(len(matched), 8, text)
 
     def test_StandardTableGivesTheCompiledInSet(self):
-        self.session.start_table("--deals", self.deals)
-        self.assertCalibrated(self.calibrate("--answers", self.answers))
+        # The table asks "Leave Game?" after every fourth hand; calibration stays and goes on.
+        self.session.start_table("--deals", self.deals, "--leave-every", "4")
+        r = self.calibrate("--answers", self.answers)
+        self.assertCalibrated(r)
+        self.assertEqual(r.stdout.count('the game asks "Leave Game?": answering that we stay'), 2,
+                         r.stdout)
+        self.assertIsNone(self.session.table.poll(), "the table was left, not stayed at")
         for name, resource in REFERENCE_FILES.items():
             with open(os.path.join(self.refs, name), "rb") as f:
                 made = f.read()
