@@ -521,8 +521,9 @@ bool Calibrator::PlayHand(int hand, bool& complete, std::string& error) {
   std::array<Card, 5> known{};
   for (int p = 0; p < 5; ++p) {
     const std::int32_t x = layout::kCardX[p];
-    const PortRect& b = layout::kCardBand;
-    auto local = [&b](PortRect r) {
+    // Areas of the canvas in the coordinates of the captured card band.
+    auto local = [](PortRect r) {
+      constexpr PortRect b = layout::kCardBand;
       return PortRect{r.left - b.left, r.top - b.top, r.right - b.left, r.bottom - b.top};
     };
     if (!Cut(band, local(layout::RankArea(x)), ranks[p]) ||
