@@ -28,11 +28,20 @@ std::string TitlePrefix(const std::string& title) {
   return title;
 }
 
-void LoadReference(ReferenceImage& reference, int id, PortPoint at) {
+void LoadReference(ReferenceImage& reference, const DibImage& image, PortPoint at) {
   // A reference that fails to load stays empty and then never matches.
-  LoadFromResource(reference.image, id);
+  CopyImage(image, reference.image);
   reference.x = at.x;
   reference.y = at.y;
+}
+
+const ReferenceSet& CompiledReferences() {
+  static const ReferenceSet set = [] {
+    ReferenceSet s;
+    LoadCompiledReferences(s);
+    return s;
+  }();
+  return set;
 }
 
 bool StripHolds(const DibImage& strip, std::int32_t width, std::int32_t height) {
@@ -53,16 +62,20 @@ bool SampleIs(const DibImage& sample, const PortRect& rect) {
 
 }  // namespace
 
-CGameMonitor::CGameMonitor(DesktopPort& port) : port_(port), gameWindow_(port) {
-  LoadReference(logo_, layout::kLogoId, layout::kLogoAt);
-  LoadReference(betOne_, layout::kBetOneId, layout::kBetOneAt);
-  LoadReference(deal_, layout::kDealId, layout::kDealAt);
-  LoadReference(draw_, layout::kDrawId, layout::kDrawAt);
-  LoadFromResource(tokenDigits_, layout::kTokenDigitsId);
-  LoadFromResource(betDigits_, layout::kBetDigitsId);
-  LoadFromResource(suitStrip_, layout::kSuitStripId);
-  LoadFromResource(rankStrip_, layout::kRankStripId);
-  LoadFromResource(held_, layout::kHeldId);
+CGameMonitor::CGameMonitor(DesktopPort& port) : CGameMonitor(port, CompiledReferences()) {}
+
+CGameMonitor::CGameMonitor(DesktopPort& port, const ReferenceSet& references)
+    : port_(port), gameWindow_(port) {
+  const DibImage* images = references.images;
+  LoadReference(logo_, images[kRefLogo], layout::kLogoAt);
+  LoadReference(betOne_, images[kRefBetOne], layout::kBetOneAt);
+  LoadReference(deal_, images[kRefDeal], layout::kDealAt);
+  LoadReference(draw_, images[kRefDraw], layout::kDrawAt);
+  CopyImage(images[kRefTokenDigits], tokenDigits_);
+  CopyImage(images[kRefBetDigits], betDigits_);
+  CopyImage(images[kRefSuits], suitStrip_);
+  CopyImage(images[kRefRanks], rankStrip_);
+  CopyImage(images[kRefHeld], held_);
   buttonRow_ = Union(Union(AreaOf(deal_), AreaOf(betOne_)), AreaOf(draw_));
 }
 

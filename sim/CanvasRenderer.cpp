@@ -149,17 +149,21 @@ const ArtImage& FontArt(Font font) { return Art(font == Font::kSmall ? "font_sma
 // The small font is set in fixed cells; the big one by each glyph's inked width.
 int GlyphWidth(Font font, char ch) {
   if (font == Font::kSmall) return 5;
-  static const std::array<int, 64> widths = [] {
-    std::array<int, 64> w{};
-    const ArtImage& art = FontArt(Font::kBig);
+  // Measured once per font picture (the art can be replaced at start) and thread.
+  thread_local const ArtImage* measured = nullptr;
+  thread_local std::array<int, 64> widths{};
+  const ArtImage& art = FontArt(Font::kBig);
+  if (measured != &art) {
+    widths.fill(0);
     for (int code = 32; code <= 95 && !art.empty(); ++code) {
       for (int y = 0; y < kBigCellH; ++y)
         for (int x = 0; x < kBigCellW; ++x)
-          if (*art.At((code - 32) * kBigCellW + x, y) != 0) w[code - 32] = std::max(w[code - 32], x + 1);
+          if (*art.At((code - 32) * kBigCellW + x, y) != 0)
+            widths[code - 32] = std::max(widths[code - 32], x + 1);
     }
-    w[0] = 3;  // space
-    return w;
-  }();
+    widths[0] = 3;  // space
+    measured = &art;
+  }
   const int code = static_cast<unsigned char>(ch);
   return code >= 32 && code <= 95 ? widths[code - 32] : 0;
 }

@@ -1,6 +1,12 @@
 #include "sim/TableArt.h"
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace quillon::table {
@@ -91,9 +97,13 @@ bool ParseArt(const std::uint8_t* data, std::size_t size, ArtImage& out) {
   return true;
 }
 
-const ArtImage& Art(std::string_view name) {
-  static const std::map<std::string, ArtImage, std::less<>> all = [] {
-    std::map<std::string, ArtImage, std::less<>> m;
+namespace {
+
+using ArtMap = std::map<std::string, ArtImage, std::less<>>;
+
+const ArtMap& BuiltInArt() {
+  static const ArtMap all = [] {
+    ArtMap m;
     for (int i = 0; i < kEmbeddedArtCount; ++i) {
       ArtImage image;
       if (ParseArt(kEmbeddedArt[i].data, kEmbeddedArt[i].size, image)) {
@@ -102,9 +112,71 @@ const ArtImage& Art(std::string_view name) {
     }
     return m;
   }();
+  return all;
+}
+
+// The art in use. A replaced set is kept, never freed, so a reference handed out by Art()
+// stays valid; a program switches sets once or twice in its life.
+std::atomic<const ArtMap*> g_current{nullptr};
+std::mutex g_keepLock;
+std::vector<std::unique_ptr<const ArtMap>> g_kept;
+
+const ArtMap& CurrentArt() {
+  const ArtMap* current = g_current.load();
+  return current != nullptr ? *current : BuiltInArt();
+}
+
+}  // namespace
+
+const ArtImage& Art(std::string_view name) {
   static const ArtImage none;
+  const ArtMap& all = CurrentArt();
   const auto it = all.find(name);
   return it != all.end() ? it->second : none;
+}
+
+bool UseArtFolder(const std::string& folder, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = folder + ": not a folder";
+    return false;
+  }
+  auto replaced = std::make_unique<ArtMap>(BuiltInArt());
+  for (auto& [name, builtIn] : *replaced) {
+    const std::string path =
+        (fs::path(folder) / (name + (builtIn.channels == 1 ? ".pgm" : ".pam"))).string();
+    if (!fs::exists(path, ec)) continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      error = path + ": cannot be read";
+      return false;
+    }
+    ArtImage image;
+    if (!ParseArt(bytes.data(), bytes.size(), image)) {
+      error = path + ": not a binary PGM (P5) or RGBA PAM (P7) with maxval 255";
+      return false;
+    }
+    if (image.channels != builtIn.channels || image.width != builtIn.width ||
+        image.height != builtIn.height) {
+      error = path + ": is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+              (image.channels == 1 ? " mask" : " picture") + ", the table needs a " +
+              std::to_string(builtIn.width) + "x" + std::to_string(builtIn.height) +
+              (builtIn.channels == 1 ? " mask" : " picture");
+      return false;
+    }
+    builtIn = std::move(image);
+  }
+  std::scoped_lock guard(g_keepLock);
+  g_kept.push_back(std::move(replaced));
+  g_current.store(g_kept.back().get());
+  return true;
+}
+
+void UseBuiltInArt() {
+  g_current.store(nullptr);
 }
 
 }  // namespace quillon::table

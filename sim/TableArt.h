@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +33,16 @@ struct ArtImage {
 // `out` untouched, on anything else.
 bool ParseArt(const std::uint8_t* data, std::size_t size, ArtImage& out);
 
-// The art by name ("font_big", "card_back", ...), loaded once. An unknown name gives an
-// empty image, which draws nothing.
+// The art by name ("font_big", "card_back", ...). An unknown name gives an empty image, which
+// draws nothing.
 const ArtImage& Art(std::string_view name);
+
+// Draws from now on with the files of `folder` (named like sim/art's: <name>.pgm or
+// <name>.pam) in place of the built-in art, file by file; a name without a file keeps the
+// built-in picture. False, changing nothing, when a file is malformed or differs from the
+// built-in one in format or size; `error` then names the file and says why.
+bool UseArtFolder(const std::string& folder, std::string& error);
+// Back to the built-in art.
+void UseBuiltInArt();
 
 }  // namespace quillon::table

@@ -34,6 +34,8 @@ std::string UsageText() {
          "  --deals FILE      deal these hands first: one hand per line, ten cards (the five\n"
          "                    dealt, then the replacements in order), e.g.\n"
          "                    As Ks Qs Js 9d Ts 2c 3c 4h 5d\n"
+         "  --art DIR         draw with the art files of DIR (named as in sim/art: card_face.pam,\n"
+         "                    rank_glyphs.pgm, ...) in place of the built-in ones, file by file\n"
          "  --help            show this text\n"
          "  --version         show the program's version\n";
 }
@@ -82,6 +84,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
       if (!value(v)) return CommandLineResult::kError;
       if (!ParseNumber<int>(v, 1, 1000000, parsed.game.leaveEvery)) {
         message = "--leave-every wants a whole number from 1 to 1000000, not \"" + v + "\"";
+        return CommandLineResult::kError;
+      }
+    } else if (arg == "--art") {
+      if (!value(parsed.artFolder)) return CommandLineResult::kError;
+      if (parsed.artFolder.empty()) {
+        message = "--art wants a folder";
         return CommandLineResult::kError;
       }
     } else if (arg == "--hand-log") {

@@ -13,6 +13,7 @@ struct TableProgramOptions {
   bool fun = false;        // "Fun" in the window title: a play-money table
   bool shiftLeft = false;  // the canvas drawn 6 pixels further left
   std::string handLog;     // append one JSON line per finished hand; empty = no log
+  std::string artFolder;   // art files that replace the built-in ones; empty = built-in art
 };
 
 enum class CommandLineResult { kRun, kHelp, kVersion, kError };

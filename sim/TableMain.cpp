@@ -17,6 +17,7 @@
 
 #include "cli/common/StandardOptions.h"
 #include "sim/CanvasRenderer.h"
+#include "sim/TableArt.h"
 #include "sim/TableCommandLine.h"
 
 namespace quillon::table {
@@ -433,6 +434,10 @@ int main(int argc, char** argv) {
       return quillon::cli::UsageError("quillon-table", message);
     case CommandLineResult::kRun:
       break;
+  }
+  if (!options.artFolder.empty() && !UseArtFolder(options.artFolder, message)) {
+    std::fprintf(stderr, "quillon-table: --art: %s\n", message.c_str());
+    return 2;
   }
   TableProgram program(std::move(options));
   return program.Run();

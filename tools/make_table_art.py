@@ -7,7 +7,12 @@ Masks are written as binary PGM (P5, 0..255 ink coverage), pictures as PAM (P7,
 RGB_ALPHA). The table compiles these files in; run this again after changing a design and
 commit the output together with the change.
 
-    tools/make_table_art.py [output-folder]     (default: sim/art next to this script)
+    tools/make_table_art.py [--alt] [output-folder]
+        (default: sim/art next to this script, or sim/art-alt with --alt)
+
+--alt draws another skin of the same game for `quillon-table --art`: thin lettering, bold
+bet digits, other suit marks, a cream card face and other colours, in the same layout and
+with the same conventions (pure white token and bet digits, the same cells and sizes).
 """
 import math
 import os
@@ -307,6 +312,66 @@ def unit(shape, w, h, cx, cy, scale):
 SUITS = [diamond, heart, spade, club]
 CARD_FACE = (250, 250, 244)  # the renderer paints the card's marks on this same colour
 
+# What differs between the standard skin and the alternative one (--alt).
+STYLE = {
+    'suit_scale': 4.9, 'big_suit_scale': 14.5, 'star_inner': 0.42,
+    'medallion': lambda x, y, s: (70 + int(40 * (1 - y / s)), 20, 90 + int(50 * (1 - y / s))),
+    'card_edge': (40, 40, 48),
+    'back_lattice': ((70, 110, 210), (20, 45, 140)),
+    'button_body': lambda t: (255, int(236 - 70 * t), int(120 - 90 * t)),
+    'button_edge': (60, 40, 10), 'button_shine': (255, 250, 210), 'button_ink': (90, 20, 10),
+    'held_tag': (255, 226, 90), 'held_ink': (220, 16, 24),
+}
+ALT_STYLE = {
+    'suit_scale': 4.3, 'big_suit_scale': 13.0, 'star_inner': 0.55,
+    'medallion': lambda x, y, s: (10, 80 + int(50 * (1 - y / s)), 70 + int(40 * (1 - y / s))),
+    'card_edge': (90, 60, 30),
+    'back_lattice': ((230, 120, 120), (140, 20, 30)),
+    'button_body': lambda t: (int(150 - 60 * t), int(220 - 50 * t), 255),
+    'button_edge': (10, 30, 70), 'button_shine': (225, 245, 255), 'button_ink': (10, 20, 80),
+    'held_tag': (120, 220, 255), 'held_ink': (200, 20, 120),
+}
+ALT_CARD_FACE = (255, 246, 222)
+
+
+def thin(rows):
+    """A lighter cut of a glyph: every stroke two pixels wide keeps only its left pixel."""
+    out = []
+    for row in rows:
+        r = list(row)
+        x = 0
+        while x < len(r):
+            if r[x] == '#':
+                end = x
+                while end < len(r) and r[end] == '#':
+                    end += 1
+                if end - x == 2:
+                    r[x + 1] = '.'
+                x = end
+            else:
+                x += 1
+        out.append(''.join(r))
+    return out
+
+
+def bold(rows):
+    """A heavier cut: every ink pixel also inks its right neighbour (the glyph grows by one)."""
+    return [''.join('#' if (row + '.')[x] == '#' or (x > 0 and row[x - 1] == '#') else '.'
+                    for x in range(len(row) + 1)) for row in rows]
+
+
+def use_alt_style():
+    global CARD_FACE, RANK_GLYPHS
+    STYLE.update(ALT_STYLE)
+    CARD_FACE = ALT_CARD_FACE
+    for d in TOKEN_DIGITS:
+        TOKEN_DIGITS[d] = thin(TOKEN_DIGITS[d])
+    for d in BET_DIGITS:
+        BET_DIGITS[d] = bold(BET_DIGITS[d])
+    RANK_GLYPHS = [thin(rows) for rows in RANK_GLYPHS]
+    for ch in BIG_FONT:
+        BIG_FONT[ch] = thin(BIG_FONT[ch])
+
 
 def jester_parts(cx, cy, s):
     """The jester's cap: three horns on a band, with bells. Returns (shape, colour) layers."""
@@ -411,15 +476,16 @@ def make_font(glyphs, cell_w, cell_h):
 def make_small_suits():
     m = Mask(75, 10)
     for i, shape in enumerate(SUITS):
-        m.put_cover(15 * i, 0, cover(15, 10, unit(shape, 15, 10, 7.5, 5.0, 4.9)))
-    m.put_cover(60, 0, cover(15, 10, unit(star, 15, 10, 7.5, 4.6, 5.4)))
+        m.put_cover(15 * i, 0, cover(15, 10, unit(shape, 15, 10, 7.5, 5.0, STYLE['suit_scale'])))
+    joker = lambda u, v: star(u, v, 1.0, STYLE['star_inner'])
+    m.put_cover(60, 0, cover(15, 10, unit(joker, 15, 10, 7.5, 4.6, 5.4)))
     return m
 
 
 def make_big_suits():
     m = Mask(128, 32)
     for i, shape in enumerate(SUITS):
-        m.put_cover(32 * i, 0, cover(32, 32, unit(shape, 32, 32, 16, 16, 14.5)))
+        m.put_cover(32 * i, 0, cover(32, 32, unit(shape, 32, 32, 16, 16, STYLE['big_suit_scale'])))
     return m
 
 
@@ -431,7 +497,7 @@ def make_emblem():
     pic.paint(cover(s, s, lambda x, y: (x - c) ** 2 + (y - c) ** 2 <= 27.5 ** 2),
               lambda x, y: (150 + int(60 * (1 - y / s)), 110 + int(50 * (1 - y / s)), 20))
     pic.paint(cover(s, s, lambda x, y: (x - c) ** 2 + (y - c) ** 2 <= 24.0 ** 2),
-              lambda x, y: (70 + int(40 * (1 - y / s)), 20, 90 + int(50 * (1 - y / s))))
+              lambda x, y: STYLE['medallion'](x, y, s))
     for shape, colour in jester_parts(c, c + 1, 19):
         pic.paint(cover(s, s, shape), colour)
     return pic
@@ -484,10 +550,10 @@ def make_card_back():
 
     def lattice(x, y):
         t = ((x + y) % 8 < 1.4) or ((x - y) % 8 < 1.4)
-        return (70, 110, 210) if t else (20, 45, 140)
+        return STYLE['back_lattice'][0] if t else STYLE['back_lattice'][1]
     pic.paint(cover(w, h, rounded(w, h, 3, 4)), lattice)
     pic.paint(cover(w, h, lambda x, y: (x - w / 2) ** 2 / 16 ** 2 + (y - h / 2) ** 2 / 22 ** 2 <= 1),
-              (20, 45, 140))
+              STYLE['back_lattice'][1])
     pic.paint(cover(w, h, lambda x, y: (x - w / 2) ** 2 / 14 ** 2 + (y - h / 2) ** 2 / 20 ** 2 <= 1
                     and (x - w / 2) ** 2 / 12.5 ** 2 + (y - h / 2) ** 2 / 18.5 ** 2 > 1),
               (230, 190, 60))
@@ -498,7 +564,7 @@ def make_card_back():
 def make_card_face():
     w, h = 69, 92
     pic = Picture(w, h)
-    pic.paint(cover(w, h, rounded(w, h, 5)), (40, 40, 48))
+    pic.paint(cover(w, h, rounded(w, h, 5)), STYLE['card_edge'])
     pic.paint(cover(w, h, rounded(w, h, 4.5, 1)), CARD_FACE)
     return pic
 
@@ -506,17 +572,17 @@ def make_card_face():
 def make_button(label, w, h, enabled):
     pic = Picture(w, h)
     pic.paint(cover(w, h, lambda x, y: True), (14, 26, 36))  # the button bar behind the corners
-    pic.paint(cover(w, h, rounded(w, h, 4)), (60, 40, 10) if enabled else (40, 44, 50))
+    pic.paint(cover(w, h, rounded(w, h, 4)), STYLE['button_edge'] if enabled else (40, 44, 50))
 
     def body(x, y):
         t = y / h
         if enabled:
-            return (255, int(236 - 70 * t), int(120 - 90 * t))
+            return STYLE['button_body'](t)
         return (int(120 - 30 * t), int(124 - 30 * t), int(130 - 30 * t))
     pic.paint(cover(w, h, rounded(w, h, 3, 1)), body)
     pic.paint(cover(w, h, lambda x, y: 2 <= y <= 3 and 4 <= x <= w - 4),
-              (255, 250, 210) if enabled else (150, 154, 160))
-    ink = (90, 20, 10) if enabled else (70, 72, 78)
+              STYLE['button_shine'] if enabled else (150, 154, 160))
+    ink = STYLE['button_ink'] if enabled else (70, 72, 78)
     letter(label, BIG_FONT, (w - text_width(label, BIG_FONT)) // 2,
            lambda x, rows: pic.paint_rows(x, 5, rows, ink))
     return pic
@@ -526,7 +592,7 @@ def make_held():
     w, h = 47, 16
     pic = Picture(w, h)
     pic.paint(cover(w, h, lambda x, y: True), (20, 20, 20))
-    pic.paint(cover(w, h, lambda x, y: 1 <= x <= w - 1 and 1 <= y <= h - 1), (255, 226, 90))
+    pic.paint(cover(w, h, lambda x, y: 1 <= x <= w - 1 and 1 <= y <= h - 1), STYLE['held_tag'])
     ink = Mask(w, h)
     letter("HELD", BIG_FONT, (w - text_width("HELD", BIG_FONT)) // 2,
            lambda x, rows: ink.put_rows(x, 3, rows))
@@ -535,7 +601,8 @@ def make_held():
                                                   for dy in (-1, 0, 1)) else 0.0
                 for x in range(w)] for y in range(h)]
     pic.paint(outline, (10, 10, 10))
-    pic.paint([[1.0 if inked(x, y) else 0.0 for x in range(w)] for y in range(h)], (220, 16, 24))
+    pic.paint([[1.0 if inked(x, y) else 0.0 for x in range(w)] for y in range(h)],
+              STYLE['held_ink'])
     return pic
 
 
@@ -552,8 +619,13 @@ def make_answer(label):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), '..', 'sim', 'art')
+    args = sys.argv[1:]
+    alt = '--alt' in args
+    args = [a for a in args if a != '--alt']
+    if alt:
+        use_alt_style()
+    out = args[0] if args else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), '..', 'sim', 'art-alt' if alt else 'art')
     os.makedirs(out, exist_ok=True)
     check_token_digits()
     masks = {

@@ -41,10 +41,12 @@ bool Contains(const std::string_view (&list)[N], std::string_view name) {
 }  // namespace
 
 const char* AssistantUsage() {
-  return "Usage: quillon [--ticker-url URL] [Qt options]\n"
+  return "Usage: quillon [--ticker-url URL] [--references DIR] [Qt options]\n"
          "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
          "\n"
          "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"
+         "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
+         "                    $XDG_DATA_HOME/quillon/references when it exists)\n"
          "  --help            show this text\n"
          "  --version         show the program's version\n"
          "\n"
@@ -75,6 +77,14 @@ AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
         return AssistantCommand::kError;
       }
       parsed.tickerUrl = args[++i];
+      continue;
+    }
+    if (arg == "--references") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        message = "--references needs a folder";
+        return AssistantCommand::kError;
+      }
+      parsed.references = args[++i];
       continue;
     }
     // The toolkit takes its options with one dash or two.

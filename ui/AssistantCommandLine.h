@@ -10,6 +10,7 @@ namespace quillon {
 
 struct AssistantOptions {
   std::optional<std::string> tickerUrl;  // --ticker-url URL
+  std::string references;                // --references DIR (empty: the usual folder)
 };
 
 enum class AssistantCommand { kRun, kHelp, kVersion, kError };

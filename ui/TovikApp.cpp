@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "control/MonitorSurface.h"
 #include "ui/AssistantCommandLine.h"
+#include "settings/SettingsLocation.h"
 #include "ui/TovikDlg.h"
 
 namespace quillon {
@@ -31,7 +33,6 @@ int CTovikApp::Run(int& argc, char** argv) {
     case AssistantCommand::kRun:
       break;
   }
-
   std::string error;
   // The monitor thread's own connection to the desktop.
   std::unique_ptr<DesktopPort> port = CreateX11DesktopPort(error);
@@ -42,13 +43,27 @@ int CTovikApp::Run(int& argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillon"));
 
+  // Reference bitmaps: the folder named on the command line, else a "references" folder
+  // beside the program (portable use), else the user's data folder, else the compiled-in set.
+  std::string referenceFolder = options.references;
+  if (referenceFolder.empty()) {
+    const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
+    if (auto found = FindReferenceFolder(programDir, UserFoldersFromEnvironment()))
+      referenceFolder = found->string();
+  }
+  ReferenceSet referenceSet;
+  std::vector<std::string> problems;
+  LoadReferenceFolder(referenceFolder, referenceSet, problems);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "quillon: %s\n", problem.c_str());
+
   WindowEnvironment environment = WindowEnvironment::Desktop();
   if (options.tickerUrl) {
     environment.tickerUrl = *options.tickerUrl;
     environment.tickerUrlFromCommandLine = true;
   }
 
-  CGameMonitor monitor(*port);
+  CGameMonitor monitor(*port, referenceSet);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
     CTovikDlg window(surface, environment);

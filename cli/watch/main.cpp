@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
@@ -22,7 +23,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 const char kUsage[] =
-    "Usage: quillon-watch [--display NAME] [--seconds N]\n"
+    "Usage: quillon-watch [--display NAME] [--seconds N] [--references DIR]\n"
     "\n"
     "Watches the desktop for the joker poker game canvas and prints what Quillon reads from\n"
     "it: each change of the game state, the tokens, the bet, the number of hands played and,\n"
@@ -30,6 +31,8 @@ const char kUsage[] =
     "\n"
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
     "  --seconds N     stop after N seconds (default: run until Ctrl-C)\n"
+    "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
+    "                  $XDG_DATA_HOME/quillon/references when it exists)\n"
     "  --help          show this text\n"
     "  --version       show the program's version\n"
     "\n"
@@ -80,17 +83,20 @@ quillon::watch::Reading Read(quillon::CGameMonitor& monitor, std::int32_t state)
 int main(int argc, char** argv) {
   std::string display;
   long seconds = -1;
+  std::string references;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (const auto option = quillon::cli::ClassifyStandardOption(arg);
         option != quillon::cli::StandardOption::kNone) {
       return quillon::cli::AnswerStandardOption(option, "quillon-watch", kUsage);
     }
-    if ((arg == "--display" || arg == "--seconds") && i + 1 >= argc) {
+    if ((arg == "--display" || arg == "--seconds" || arg == "--references") && i + 1 >= argc) {
       return quillon::cli::UsageError("quillon-watch", arg + " needs a value");
     }
     if (arg == "--display") {
       display = argv[++i];
+    } else if (arg == "--references") {
+      references = argv[++i];
     } else if (arg == "--seconds") {
       char* end = nullptr;
       seconds = std::strtol(argv[++i], &end, 10);
@@ -120,7 +126,19 @@ int main(int argc, char** argv) {
                               : display.c_str());
   std::fflush(stdout);
 
-  quillon::CGameMonitor monitor(*desktop);
+  quillon::ReferenceSet referenceSet;
+  std::vector<std::string> problems;
+  quillon::LoadReferenceFolder(quillon::ChooseReferenceFolder(references), referenceSet, problems);
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "quillon-watch: %s\n", problem.c_str());
+  }
+  for (int i = 0; i < quillon::kReferenceCount; ++i) {
+    std::printf("quillon-watch: %-17s %s\n", quillon::kReferenceSpecs[i].file,
+                referenceSet.origins[i].c_str());
+  }
+  std::fflush(stdout);
+
+  quillon::CGameMonitor monitor(*desktop, referenceSet);
   QueueSink sink;
   quillon::watch::WatchReport report;
   monitor.Start(&sink);

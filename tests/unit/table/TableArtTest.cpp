@@ -2,6 +2,10 @@
 // anything that is not the two formats it was written in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "sim/TableArt.h"
@@ -64,6 +68,99 @@ TEST(TableArtTest, ReaderAcceptsItsTwoFormatsAndRefusesTheRest) {
     EXPECT_FALSE(parse(b, untouched)) << b;
     EXPECT_EQ(untouched.width, 7) << b;
   }
+}
+
+}  // namespace
+}  // namespace quillon::table
+
+namespace quillon::table {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool SameAsFile(const ArtImage& art, const fs::path& path) {
+  const std::string bytes = ReadFile(path);
+  ArtImage parsed;
+  return ParseArt(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), parsed) &&
+         parsed.data == art.data && parsed.width == art.width;
+}
+
+class ArtFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillon-art-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    UseBuiltInArt();
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  const fs::path builtIn_ = QUILLON_SOURCE_DIR "/sim/art";
+  const fs::path alt_ = QUILLON_SOURCE_DIR "/sim/art-alt";
+};
+
+TEST_F(ArtFolderTest, AFullFolderReplacesEveryPieceAndBuiltInComesBack) {
+  std::string error;
+  ASSERT_TRUE(UseArtFolder(alt_.string(), error)) << error;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(alt_)) {
+    ++files;
+    const std::string name = entry.path().stem().string();
+    EXPECT_TRUE(SameAsFile(Art(name), entry.path())) << name;
+    // The pay table's small lettering is the one piece both skins share.
+    if (name != "font_small") {
+      EXPECT_FALSE(SameAsFile(Art(name), builtIn_ / entry.path().filename())) << name;
+    }
+  }
+  EXPECT_EQ(files, 21);
+  UseBuiltInArt();
+  EXPECT_TRUE(SameAsFile(Art("card_face"), builtIn_ / "card_face.pam"));
+}
+
+TEST_F(ArtFolderTest, APartialFolderReplacesOnlyItsFiles) {
+  fs::copy_file(alt_ / "held.pam", dir_ / "held.pam");
+  std::string error;
+  ASSERT_TRUE(UseArtFolder(dir_.string(), error)) << error;
+  EXPECT_TRUE(SameAsFile(Art("held"), alt_ / "held.pam"));
+  EXPECT_TRUE(SameAsFile(Art("card_face"), builtIn_ / "card_face.pam"));
+}
+
+// A bad file refuses the whole folder and leaves the art in use as it was.
+TEST_F(ArtFolderTest, BadFilesAreRefusedWithTheirNameAndReason) {
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { std::ofstream(dir_ / "held.pam") << "P7\nnonsense"; },
+       "held.pam: not a binary PGM (P5) or RGBA PAM (P7)"},
+      {[&] { fs::copy_file(builtIn_ / "answer_no.pam", dir_ / "held.pam"); },
+       "held.pam: is 29x21 picture, the table needs a 47x16 picture"},
+      {[&] {
+         std::ofstream(dir_ / "bet_digits.pgm")
+             << std::string("P5\n30 9\n255\n") + std::string(270, 'x');
+       },
+       ""},  // a well-formed mask of the right size is fine
+  };
+  std::string error;
+  ASSERT_TRUE(UseArtFolder(alt_.string(), error)) << error;
+  for (const auto& [make, expected] : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    make();
+    const bool used = UseArtFolder(dir_.string(), error);
+    EXPECT_EQ(used, expected.empty()) << error;
+    if (!used) {
+      EXPECT_NE(error.find((dir_ / expected).string()), std::string::npos) << error;
+      EXPECT_TRUE(SameAsFile(Art("held"), alt_ / "held.pam"));
+    }
+  }
+  EXPECT_FALSE(UseArtFolder((dir_ / "missing").string(), error));
+  EXPECT_NE(error.find("not a folder"), std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // reference bitmaps, exact comparisons, the token scan column by column.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 
 #include "monitor/DibImage.h"
 #include "sim/CanvasRenderer.h"
+#include "sim/TableArt.h"
 #include "tools/table/ReferenceCuts.h"
 
 namespace quillon::table {
@@ -275,6 +277,46 @@ TEST_F(TableCanvasTest, ClicksLandOnTheTargetsTheAssistantAimsAt) {
   EXPECT_EQ(HitTestDialog(135, 54), DialogTarget::kStay);
   EXPECT_EQ(HitTestDialog(161, 72), DialogTarget::kStay);
   EXPECT_EQ(HitTestDialog(129, 60), DialogTarget::kNone);
+}
+
+// The alternative art is another skin of the same game: all nine references cut from it
+// differ from the compiled-in ones, yet it keeps what recognition relies on (every mark in
+// its own cell, distinct; pure white token digits that the column scan reads back).
+TEST(AlternativeArtTest, EveryReferenceDiffersAndTheTableStillReadsBack) {
+  std::string error;
+  ASSERT_TRUE(UseArtFolder(QUILLON_SOURCE_DIR "/sim/art-alt", error)) << error;
+  std::map<int, DibImage> alt;
+  for (const ReferenceCut& cut : CutReferences()) {
+    ASSERT_TRUE(LoadFromPixels(alt[cut.id], cut.pixels));
+    EXPECT_FALSE(MatchWhole(Reference(cut.id), alt[cut.id])) << cut.id << " (" << cut.what << ")";
+  }
+  for (int c = 0; c < kDeckSize; ++c) {
+    const Card card = DeckCard(c);
+    std::array<Card, 5> hand{};
+    for (int i = 0; i < 5; ++i) hand[i] = DeckCard((c + 11 * (i + 1)) % kDeckSize);
+    const int pos = c % 5;
+    hand[pos] = card;
+    std::array<bool, 5> held{};
+    held[pos] = c % 2 == 0;
+    const PixelRows canvas = RenderCanvas(DealtView(hand, held, 1));
+    const int x = kCardX[pos];
+    SCOPED_TRACE(FormatCard(card));
+    const auto ranks = RankMatches(alt[290], Sample(canvas, RankRect(x)));
+    if (card.IsJoker()) {
+      EXPECT_EQ(ranks, (std::vector<std::pair<int, bool>>{{13, true}, {13, false}}));
+    } else {
+      EXPECT_EQ(ranks, (std::vector<std::pair<int, bool>>{{card.rank, card.IsRed()}}));
+    }
+    EXPECT_EQ(SuitMatches(alt[267], Sample(canvas, SuitRect(x))),
+              std::vector<int>{card.IsJoker() ? kJokerSuitIndex : card.suit});
+    EXPECT_EQ(MatchWhole(alt[303], Sample(canvas, HeldRect(x))), held[pos]);
+  }
+  for (std::int64_t count = 0; count <= 99999; count += 7) {
+    DibImage field;
+    ASSERT_TRUE(LoadFromPixels(field, RenderTokenField(count)));
+    ASSERT_EQ(ReadTokens(field, alt[207]), std::optional<std::int64_t>(count));
+  }
+  UseBuiltInArt();
 }
 
 }  // namespace

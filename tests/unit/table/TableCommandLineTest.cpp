@@ -36,7 +36,8 @@ TEST_F(TableCommandLineTest, ReadsEveryOption) {
   TableProgramOptions o;
   std::string message;
   ASSERT_EQ(ParseCommandLine({"--seed", "4294967295", "--tokens", "250", "--fun", "--shift-left",
-                              "--leave-every", "3", "--hand-log", "/tmp/x.log", "--deals", deals},
+                              "--leave-every", "3", "--hand-log", "/tmp/x.log", "--deals", deals,
+                              "--art", "/tmp/art"},
                              o, message),
             CommandLineResult::kRun)
       << message;
@@ -46,6 +47,7 @@ TEST_F(TableCommandLineTest, ReadsEveryOption) {
   EXPECT_TRUE(o.shiftLeft);
   EXPECT_EQ(o.game.leaveEvery, 3);
   EXPECT_EQ(o.handLog, "/tmp/x.log");
+  EXPECT_EQ(o.artFolder, "/tmp/art");
   ASSERT_EQ(o.game.deals.size(), 1u);
 
   TableProgramOptions defaults;
@@ -70,6 +72,8 @@ TEST_F(TableCommandLineTest, RefusesBadOptionsWithAReason) {
       {{"--leave-every", "0"}, "--leave-every wants"},
       {{"--leave-every", ""}, "--leave-every wants"},
       {{"--hand-log", ""}, "--hand-log wants a file name"},
+      {{"--art"}, "--art needs a value"},
+      {{"--art", ""}, "--art wants a folder"},
       {{"--deals", (dir_ / "missing.txt").string()}, "cannot read the deals file"},
       {{"--deals", shortDeals}, "line 1: 2 cards"},
   };

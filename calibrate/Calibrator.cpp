@@ -1,0 +1,713 @@
+#include "calibrate/Calibrator.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "monitor/CanvasLayout.h"
+#include "monitor/GameMonitor.h"
+
+namespace quillon::calibrate {
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kRed = 1;
+constexpr int kTokenCells = 11;  // the token field holds eleven 10-pixel cells
+
+bool Same(const DibImage& a, const DibImage& b) {
+  return !a.empty() && MatchWhole(a, b);
+}
+
+bool IsRed(const Card& card) {
+  return card.suitIndex == 0 || card.suitIndex == 1;
+}
+bool IsJoker(const Card& card) {
+  return card.rankIndex == kJokerRank;
+}
+
+std::string RankName(int rank, int band) {
+  if (rank == kJokerRank) return "the joker";
+  std::string name(1, kNotationRanks[rank]);
+  if (name == "T") name = "10";
+  return name + (band == kRed ? " (red)" : " (black)");
+}
+
+std::string SuitName(int suit) {
+  static const char* const kNames[] = {"diamonds", "hearts", "spades", "clubs", "the joker mark"};
+  return kNames[suit];
+}
+
+std::string FormatHand(const std::array<Card, 5>& cards) {
+  std::string text;
+  for (const Card& card : cards) text += (text.empty() ? "" : " ") + FormatCard(card);
+  return text;
+}
+
+// The 10-pixel cell k of the token field counted from the right (k = 0 is the rightmost).
+PortRect TokenCell(int k) {
+  const PortRect& f = layout::kTokenField;
+  return {f.width() - 10 * (k + 1), 0, f.width() - 10 * k, f.height()};
+}
+
+bool Cut(const DibImage& from, const PortRect& part, DibImage& out) {
+  PixelRows rows;
+  return ToPixelRows(from, rows) && LoadFromPixels(out, rows, part);
+}
+
+bool HasWhite(const DibImage& image) {
+  PixelRows rows;
+  if (!ToPixelRows(image, rows)) return false;
+  for (std::size_t i = 0; i + 2 < rows.bgr.size(); i += 3) {
+    if (rows.bgr[i] == 255 && rows.bgr[i + 1] == 255 && rows.bgr[i + 2] == 255) return true;
+  }
+  return false;
+}
+
+// The token field's digit cells, right to left, up to the first cell without white.
+std::vector<DibImage> DigitCells(const DibImage& field) {
+  std::vector<DibImage> cells;
+  for (int k = 0; k < kTokenCells; ++k) {
+    DibImage cell;
+    if (!Cut(field, TokenCell(k), cell) || !HasWhite(cell)) break;
+    cells.push_back(std::move(cell));
+  }
+  return cells;
+}
+
+void Paste(PixelRows& strip, const DibImage& part, int x, int y) {
+  PixelRows rows;
+  if (!ToPixelRows(part, rows)) return;
+  for (int j = 0; j < rows.height; ++j) {
+    std::memcpy(&strip.bgr[(static_cast<std::size_t>(y + j) * strip.width + x) * 3],
+                &rows.bgr[static_cast<std::size_t>(j) * rows.width * 3],
+                static_cast<std::size_t>(rows.width) * 3);
+  }
+}
+
+PixelRows Blank(int width, int height) {
+  return PixelRows{width, height,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0)};
+}
+
+bool Failed(std::string& error, const std::string& message) {
+  error = message;
+  return false;
+}
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Answers
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool ParseCards(const std::vector<std::string>& words, std::array<Card, 5>& out,
+                std::string& error) {
+  std::array<Card, 5> cards{};
+  for (int i = 0; i < 5; ++i) {
+    const auto card = ParseCard(words[i]);
+    if (!card) {
+      error = "\"" + words[i] + "\" is not a card (rank 2-9 T J Q K A and suit c d h s, or Jk)";
+      return false;
+    }
+    for (int j = 0; j < i; ++j) {
+      if (cards[j] == *card) {
+        error = FormatCard(*card) + " appears twice";
+        return false;
+      }
+    }
+    cards[i] = *card;
+  }
+  out = cards;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCardsLine(const std::string& line, std::array<Card, 5>& cards, std::string& error) {
+  const std::vector<std::string> words = Words(line);
+  if (words.size() != 5) {
+    error = "wants the five cards, e.g. \"As Td 7c Jk 2h\", not \"" + Trim(line) + "\"";
+    return false;
+  }
+  return ParseCards(words, cards, error);
+}
+
+bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& error) {
+  const std::vector<std::string> words = Words(line);
+  if (words.size() != 6) {
+    error = "wants five cards and the token count, e.g. \"As Td 7c Jk 2h 999\", not \"" +
+            Trim(line) + "\"";
+    return false;
+  }
+  std::array<Card, 5> cards{};
+  if (!ParseCards(words, cards, error)) return false;
+  const std::string& count = words[5];
+  if (count.empty() || count.size() > 11 ||
+      count.find_first_not_of("0123456789") != std::string::npos) {
+    error = "\"" + count + "\" is not a token count";
+    return false;
+  }
+  answer.cards = cards;
+  answer.tokens = std::stoll(count);
+  return true;
+}
+
+bool ScriptedAnswers::Answer(const HandQuestion& question, HandAnswer& answer, std::string& error) {
+  while (next_ < lines_.size() && Trim(lines_[next_]).empty()) ++next_;
+  if (next_ >= lines_.size()) {
+    error = "the answers ran out at hand " + std::to_string(question.hand) +
+            ": add a line for it (its five cards and the token count)";
+    return false;
+  }
+  const std::size_t lineNumber = ++next_;
+  if (!ParseAnswerLine(lines_[lineNumber - 1], answer, error)) {
+    error = "answers line " + std::to_string(lineNumber) + " (hand " +
+            std::to_string(question.hand) + "): " + error;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Playing and watching
+
+Calibrator::Calibrator(DesktopPort& port, AnswerSource& answers, Say say,
+                       CalibrationOptions options)
+    : port_(port), answers_(answers), say_(std::move(say)), options_(options) {}
+
+bool Calibrator::Fail(std::string& error, const std::string& message) {
+  error = message;
+  return false;
+}
+
+bool Calibrator::CheckDeadline(std::string& error) {
+  if (port_.TickCount() - start_ - answering_ > options_.timeLimitMs) {
+    return Fail(error, "the time limit of " + std::to_string(options_.timeLimitMs / 1000) +
+                           " seconds ran out before every picture was seen");
+  }
+  if (!port_.Exists(canvas_)) return Fail(error, "the game window disappeared");
+  return true;
+}
+
+bool Calibrator::FindCanvas(std::string& error) {
+  for (const WindowId top : port_.TopLevelWindows()) {
+    for (const WindowId window : port_.Descendants(top)) {
+      std::string className;
+      if (port_.ClassName(window, className) && className == layout::kCanvasClass) {
+        canvas_ = window;
+        return true;
+      }
+    }
+  }
+  return Fail(error, std::string("no game window (a window of class ") + layout::kCanvasClass +
+                         ") is open: open the game on its betting screen first");
+}
+
+bool Calibrator::Grab(const PortRect& rect, DibImage& image) {
+  GameWindow window(port_);
+  window.SetWindow(canvas_);
+  return window.Capture(&rect, image);
+}
+
+bool Calibrator::Click(std::int32_t code, std::int32_t arg, std::string& error) {
+  if (!CheckDeadline(error)) return false;
+  // The monitor's own command code clicks a random point of the button, as in play.
+  CGameMonitor clicker(port_);
+  clicker.SetCommandDelayMs(options_.commandDelayMs);
+  clicker.gameWindow().SetWindow(canvas_);
+  clicker.QueueCommand(code, arg);
+  clicker.ExecuteCommands();
+  return true;
+}
+
+bool Calibrator::WaitFor(const PortRect& rect, const std::function<bool(const DibImage&)>& accept,
+                         DibImage& shown, const std::string& waitingFor, std::string& error) {
+  std::uint32_t since = port_.TickCount();
+  DibImage previous;
+  for (;;) {
+    if (!CheckDeadline(error)) return false;
+    if (port_.FindTopLevel(layout::kDialogClass, layout::kLeaveGameTitle) != 0) {
+      say_("the game asks \"Leave Game?\": answering that we stay");
+      if (!Click(AnswerLeaveGame, 0, error)) return false;
+      since = port_.TickCount();
+      continue;
+    }
+    DibImage now;
+    if (Grab(rect, now)) {
+      // Taken only once two captures in a row agree, so a screen being redrawn is not cut.
+      if (Same(previous, now) && accept(now)) {
+        shown = std::move(now);
+        return true;
+      }
+      previous = std::move(now);
+    }
+    if (port_.TickCount() - since > options_.stuckLimitMs) {
+      return Fail(error, "the game did not show " + waitingFor + " within " +
+                             std::to_string(options_.stuckLimitMs / 1000) + " seconds");
+    }
+    port_.Sleep(options_.pollMs);
+  }
+}
+
+bool Calibrator::LearnBets(std::string& error) {
+  auto any = [](const DibImage&) { return true; };
+  DibImage before;
+  const ReferenceSpec& logo = kReferenceSpecs[kRefLogo];
+  const PortRect logoArea{layout::kLogoAt.x, layout::kLogoAt.y, layout::kLogoAt.x + logo.width,
+                          layout::kLogoAt.y + logo.height};
+  if (!WaitFor(logoArea, any, logo_, "a settled logo", error) ||
+      !WaitFor(layout::kBetOneButton, any, betOne_, "a settled BET ONE button", error) ||
+      !WaitFor(layout::kBetField, any, before, "a settled bet field", error)) {
+    return false;
+  }
+  DibImage previous;
+  CopyImage(before, previous);
+  for (int bet = 1; bet <= 5; ++bet) {
+    if (!Click(ClickBetOne, 0, error)) return false;
+    const std::string what = "a new bet after BET ONE (is the game on its betting screen?)";
+    if (!WaitFor(
+            layout::kBetField, [&](const DibImage& d) { return !Same(previous, d); },
+            bets_[bet - 1], what, error)) {
+      return false;
+    }
+    CopyImage(bets_[bet - 1], previous);
+    if (bet == 1 && !WaitFor(layout::kDealDrawButton, any, deal_, "the DEAL button", error)) {
+      return false;
+    }
+  }
+  for (int a = 0; a < 5; ++a) {
+    if (Same(bets_[a], before)) {
+      return Fail(error,
+                  "the game already showed a bet when calibration began; reload the "
+                  "game so that it opens with no bet, then run this again");
+    }
+    for (int b = 0; b < a; ++b) {
+      if (Same(bets_[a], bets_[b])) {
+        return Fail(error, "bets " + std::to_string(b + 1) + " and " + std::to_string(a + 1) +
+                               " look the same in the bet field");
+      }
+    }
+  }
+  if (!Click(ClickBetOne, 0, error)) return false;
+  DibImage wrapped;
+  if (!WaitFor(
+          layout::kBetField, [&](const DibImage& d) { return !Same(bets_[4], d); }, wrapped,
+          "the bet going back to 1 after bet 5", error)) {
+    return false;
+  }
+  if (!Same(bets_[0], wrapped)) {
+    return Fail(error, "after bet 5, BET ONE did not bring the bet back to 1");
+  }
+  say_("learnt the logo, BET ONE, DEAL and the bet digits 1 to 5; the bet is back at 1");
+  return true;
+}
+
+std::optional<Card> Calibrator::KnownCard(const DibImage& rank, const DibImage& suit) const {
+  int suitIndex = -1;
+  for (int s = 0; s < 5; ++s) {
+    if (Same(suits_[s].image, suit)) suitIndex = s;
+  }
+  if (suitIndex < 0) return std::nullopt;
+  const int band = suitIndex <= 1 ? kRed : kBlack;
+  for (int r = 0; r < 14; ++r) {
+    const int b = r == kJokerRank ? kBlack : band;
+    if (Same(ranks_[r][b].image, rank)) {
+      if ((r == kJokerRank) != (suitIndex == kJokerSuit)) return std::nullopt;
+      return Card{r, suitIndex};
+    }
+  }
+  return std::nullopt;
+}
+
+bool Calibrator::LearnCards(int hand, const std::array<DibImage, 5>& ranks,
+                            const std::array<DibImage, 5>& suits, const std::array<Card, 5>& cards,
+                            std::string& error) {
+  const std::string here = "hand " + std::to_string(hand) + ", card ";
+  for (int p = 0; p < 5; ++p) {
+    const Card& card = cards[p];
+    const std::string named = here + std::to_string(p + 1) + " named " + FormatCard(card);
+    const int rank = card.rankIndex;
+    const int band = IsJoker(card) ? kBlack : IsRed(card) ? kRed : kBlack;
+    // One picture, one name.
+    for (int r = 0; r < 14; ++r) {
+      for (int b = 0; b < 2; ++b) {
+        const Learnt& l = ranks_[r][b];
+        const bool sameName = r == rank && (b == band || IsJoker(card));
+        if (!sameName && Same(l.image, ranks[p])) {
+          return Fail(error, named + ": its rank mark is the one named " + RankName(r, b) +
+                                 " in hand " + std::to_string(l.hand));
+        }
+      }
+    }
+    const Learnt& rankSeen = ranks_[rank][band];
+    if (!rankSeen.image.empty() && !Same(rankSeen.image, ranks[p])) {
+      return Fail(error, named + ": its rank mark differs from the " + RankName(rank, band) +
+                             " named in hand " + std::to_string(rankSeen.hand));
+    }
+    for (int s = 0; s < 5; ++s) {
+      if (s != card.suitIndex && Same(suits_[s].image, suits[p])) {
+        return Fail(error, named + ": its suit mark is the one named " + SuitName(s) + " in hand " +
+                               std::to_string(suits_[s].hand));
+      }
+    }
+    const Learnt& suitSeen = suits_[card.suitIndex];
+    if (!suitSeen.image.empty() && !Same(suitSeen.image, suits[p])) {
+      return Fail(error, named + ": its suit mark differs from the " + SuitName(card.suitIndex) +
+                             " named in hand " + std::to_string(suitSeen.hand));
+    }
+    for (int b : {kBlack, kRed}) {
+      if (b != band && !IsJoker(card)) continue;
+      Learnt& slot = ranks_[rank][b];
+      if (slot.image.empty()) {
+        CopyImage(ranks[p], slot.image);
+        slot.hand = hand;
+      }
+    }
+    if (suits_[card.suitIndex].image.empty()) {
+      CopyImage(suits[p], suits_[card.suitIndex].image);
+      suits_[card.suitIndex].hand = hand;
+    }
+  }
+  return true;
+}
+
+bool Calibrator::LearnDigits(int hand, const DibImage& field, std::int64_t tokens,
+                             std::string& error) {
+  const std::string digits = std::to_string(tokens);
+  std::vector<DibImage> cells = DigitCells(field);
+  const std::string here = "hand " + std::to_string(hand) + ": ";
+  if (cells.size() != digits.size()) {
+    return Fail(error, here + "the token field shows " + std::to_string(cells.size()) + " digit" +
+                           (cells.size() == 1 ? "" : "s") + ", but the count given, " + digits +
+                           ", has " + std::to_string(digits.size()));
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const int d = digits[digits.size() - 1 - k] - '0';
+    for (int other = 0; other < 10; ++other) {
+      if (other != d && Same(digits_[other].image, cells[k])) {
+        return Fail(error, here + "the token count " + digits + " puts a " + std::to_string(d) +
+                               " where the field shows the " + std::to_string(other) +
+                               " named in hand " + std::to_string(digits_[other].hand));
+      }
+    }
+    Learnt& slot = digits_[d];
+    if (!slot.image.empty() && !Same(slot.image, cells[k])) {
+      return Fail(error, here + "the token count " + digits + " puts a " + std::to_string(d) +
+                             " where the field shows another picture than the " +
+                             std::to_string(d) + " of hand " + std::to_string(slot.hand));
+    }
+    if (slot.image.empty()) {
+      CopyImage(cells[k], slot.image);
+      slot.hand = hand;
+    }
+  }
+  return true;
+}
+
+bool Calibrator::Complete() const {
+  return StillToSee().empty();
+}
+
+std::string Calibrator::StillToSee() const {
+  std::string parts;
+  auto add = [&parts](const std::string& part) {
+    if (!part.empty()) parts += (parts.empty() ? "" : "; ") + part;
+  };
+  std::string ranks;
+  for (int band : {kRed, kBlack}) {
+    std::string missing;
+    for (int r = 0; r < 13; ++r) {
+      if (ranks_[r][band].image.empty())
+        missing += " " + RankName(r, band).substr(0, RankName(r, band).find(' '));
+    }
+    if (!missing.empty())
+      ranks += (ranks.empty() ? "ranks" : ",") + missing + (band == kRed ? " (red)" : " (black)");
+  }
+  if (ranks_[kJokerRank][kBlack].image.empty())
+    ranks += (ranks.empty() ? "" : ", ") + std::string("the joker");
+  add(ranks);
+  std::string suits;
+  for (int s = 0; s < 4; ++s) {
+    if (suits_[s].image.empty()) suits += (suits.empty() ? "suits " : " ") + SuitName(s);
+  }
+  add(suits);
+  std::string digits;
+  for (int d = 0; d < 10; ++d) {
+    if (digits_[d].image.empty()) digits += (digits.empty() ? "digits " : " ") + std::to_string(d);
+  }
+  add(digits);
+  if (held_.empty()) add("the HELD marker");
+  if (draw_.empty()) add("the DRAW button");
+  return parts;
+}
+
+bool Calibrator::Assemble(ReferenceSet& set, std::string& error) const {
+  PixelRows tokens = Blank(100, 13);
+  for (int d = 0; d < 10; ++d) Paste(tokens, digits_[d].image, 10 * d, 0);
+  PixelRows bets = Blank(30, 9);
+  for (int b = 0; b < 5; ++b) Paste(bets, bets_[b], 6 * b, 0);
+  PixelRows suits = Blank(75, 10);
+  for (int s = 0; s < 5; ++s) Paste(suits, suits_[s].image, 15 * s, 0);
+  // Black glyphs in the upper band, red in the lower; the joker's one mark in both.
+  PixelRows ranks = Blank(140, 40);
+  for (int r = 0; r < 14; ++r) {
+    const int redBand = r == kJokerRank ? kBlack : kRed;
+    Paste(ranks, ranks_[r][kBlack].image, 10 * r, 0);
+    Paste(ranks, ranks_[r][redBand].image, 10 * r, 20);
+  }
+  const bool ok =
+      CopyImage(logo_, set.images[kRefLogo]) && CopyImage(betOne_, set.images[kRefBetOne]) &&
+      CopyImage(deal_, set.images[kRefDeal]) && CopyImage(draw_, set.images[kRefDraw]) &&
+      CopyImage(held_, set.images[kRefHeld]) &&
+      LoadFromPixels(set.images[kRefTokenDigits], tokens) &&
+      LoadFromPixels(set.images[kRefBetDigits], bets) &&
+      LoadFromPixels(set.images[kRefSuits], suits) && LoadFromPixels(set.images[kRefRanks], ranks);
+  for (int i = 0; i < kReferenceCount; ++i) {
+    set.origins[i] = "calibrated";
+    if (ok && (set.images[i].width() != kReferenceSpecs[i].width ||
+               set.images[i].height() != kReferenceSpecs[i].height)) {
+      error = std::string("the ") + kReferenceSpecs[i].what + " came out at the wrong size";
+      return false;
+    }
+  }
+  if (!ok) error = "out of memory while assembling the reference set";
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// One hand
+
+bool Calibrator::PlayHand(int hand, bool& complete, std::string& error) {
+  auto any = [](const DibImage&) { return true; };
+  if (!Click(ClickDeal, 0, error)) return false;
+  DibImage button;
+  const bool firstDraw = draw_.empty();
+  if (!WaitFor(
+          layout::kDealDrawButton,
+          [&](const DibImage& d) { return firstDraw ? !Same(deal_, d) : Same(draw_, d); }, button,
+          "the DRAW button after DEAL", error)) {
+    return false;
+  }
+  if (firstDraw) draw_ = std::move(button);
+
+  DibImage band, field;
+  if (!WaitFor(layout::kCardBand, any, band, "the dealt cards", error) ||
+      !WaitFor(layout::kTokenField, any, field, "the token field", error)) {
+    return false;
+  }
+  HandQuestion question;
+  question.hand = hand;
+  std::array<DibImage, 5> ranks, suits;
+  std::array<Card, 5> known{};
+  for (int p = 0; p < 5; ++p) {
+    const std::int32_t x = layout::kCardX[p];
+    // Areas of the canvas in the coordinates of the captured card band.
+    auto local = [](PortRect r) {
+      constexpr PortRect b = layout::kCardBand;
+      return PortRect{r.left - b.left, r.top - b.top, r.right - b.left, r.bottom - b.top};
+    };
+    if (!Cut(band, local(layout::RankArea(x)), ranks[p]) ||
+        !Cut(band, local(layout::SuitArea(x)), suits[p])) {
+      return Fail(error, "out of memory while cutting the cards");
+    }
+    const auto card = KnownCard(ranks[p], suits[p]);
+    question.newCard[p] = !card.has_value();
+    question.cardsNeeded = question.cardsNeeded || !card;
+    if (card) known[p] = *card;
+  }
+  std::vector<DibImage> cells = DigitCells(field);
+  question.tokensNeeded = cells.empty();
+  std::int64_t readTokens = 0;
+  for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+    int digit = -1;
+    for (int d = 0; d < 10; ++d) {
+      if (Same(digits_[d].image, *it)) digit = d;
+    }
+    if (digit < 0) question.tokensNeeded = true;
+    readTokens = readTokens * 10 + (digit < 0 ? 0 : digit);
+  }
+  ToPixelRows(band, question.cardBand);
+  ToPixelRows(field, question.tokenField);
+
+  // The HELD marker: hold the first card, then release it.
+  if (held_.empty()) {
+    const PortRect area = layout::HeldArea(layout::kCardX[0]);
+    DibImage unheld;
+    if (!WaitFor(area, any, unheld, "the first card", error) || !Click(ClickCard, 0, error) ||
+        !WaitFor(
+            area, [&](const DibImage& d) { return !Same(unheld, d); }, held_,
+            "the HELD marker after a click on the first card", error) ||
+        !Click(ClickCard, 0, error)) {
+      return false;
+    }
+    DibImage released;
+    if (!WaitFor(
+            area, [&](const DibImage& d) { return Same(unheld, d); }, released,
+            "the first card released after a second click", error)) {
+      return false;
+    }
+    say_("learnt DRAW and the HELD marker");
+  }
+
+  HandAnswer answer;
+  // The person's time to answer does not count against the time limit.
+  const std::uint32_t asked = port_.TickCount();
+  const bool answered = answers_.Answer(question, answer, error);
+  answering_ += port_.TickCount() - asked;
+  if (!answered) return false;
+  std::array<Card, 5> cards = known;
+  if (answer.cards) {
+    if (!LearnCards(hand, ranks, suits, *answer.cards, error)) return false;
+    cards = *answer.cards;
+  } else if (question.cardsNeeded) {
+    return Fail(error, "hand " + std::to_string(hand) + ": the cards were not given");
+  }
+  std::int64_t tokens = readTokens;
+  if (answer.tokens) {
+    if (!LearnDigits(hand, field, *answer.tokens, error)) return false;
+    tokens = *answer.tokens;
+  } else if (question.tokensNeeded) {
+    return Fail(error, "hand " + std::to_string(hand) + ": the token count was not given");
+  }
+  const std::string left = StillToSee();
+  say_("hand " + std::to_string(hand) + ": " + FormatHand(cards) + ", " + std::to_string(tokens) +
+       " tokens" + (question.cardsNeeded || question.tokensNeeded ? "" : " (nothing new)") +
+       (left.empty() ? "; everything seen" : "; still to see: " + left));
+
+  complete = left.empty();
+  if (complete) return ReadBack(cards, tokens, error);
+
+  // Draw with nothing held, and wait for the betting screen with the bet kept.
+  DibImage dealAgain;
+  return Click(ClickDraw, 0, error) &&
+         WaitFor(
+             layout::kDealDrawButton, [&](const DibImage& d) { return Same(deal_, d); }, dealAgain,
+             "the DEAL button after DRAW", error);
+}
+
+bool Calibrator::ReadBack(const std::array<Card, 5>& cards, std::int64_t tokens,
+                          std::string& error) {
+  ReferenceSet set;
+  if (!Assemble(set, error)) return false;
+  CGameMonitor monitor(port_, set);
+  if (!monitor.FindGameWindow() || monitor.gameWindow().window() != canvas_) {
+    return Fail(error, "check failed: the new logo does not find the game window");
+  }
+  const std::int32_t state = monitor.ClassifyScreen();
+  std::int32_t bet = -1;
+  monitor.ReadBet(bet);
+  GameSnapshot snapshot;
+  monitor.CopySnapshot(snapshot);
+  std::array<Card, 5> read{};
+  std::string readText;
+  bool cardsOk = true;
+  for (int p = 0; p < 5; ++p) {
+    const CardSlot& slot = snapshot.slots[p];
+    read[p] = Card{slot.rankIndex, slot.suitIndex};
+    readText += (p ? " " : "") + (slot.present ? FormatCard(read[p]) : std::string("--"));
+    cardsOk = cardsOk && slot.present && slot.notHeld && read[p] == cards[p];
+  }
+  std::vector<std::string> lines;
+  const std::string dealt =
+      "read back with the new set: HandDealt=" + std::to_string(state == HandDealt) + ", tokens " +
+      std::to_string(monitor.tokens()) + ", bet " + std::to_string(bet) + ", cards " + readText;
+  lines.push_back(dealt);
+  if (state != HandDealt || monitor.tokens() != tokens || bet != 1 || !cardsOk) {
+    return Fail(error, "check failed: " + dealt + "; expected tokens " + std::to_string(tokens) +
+                           ", bet 1, cards " + FormatHand(cards));
+  }
+  DibImage dealAgain;
+  if (!Click(ClickDraw, 0, error) ||
+      !WaitFor(
+          layout::kDealDrawButton, [&](const DibImage& d) { return Same(deal_, d); }, dealAgain,
+          "the DEAL button after DRAW", error)) {
+    return false;
+  }
+  const std::int32_t after = monitor.ClassifyScreen();
+  const std::string drawn = "after the draw: ReadyToDeal=" + std::to_string(after == ReadyToDeal) +
+                            ", bet " + std::to_string(monitor.bet());
+  lines.push_back(drawn);
+  if (after != ReadyToDeal || monitor.bet() != 1) return Fail(error, "check failed: " + drawn);
+  readBack_ = std::move(lines);
+  return true;
+}
+
+bool Calibrator::Run(ReferenceSet& out, std::string& error) {
+  start_ = port_.TickCount();
+  answering_ = 0;
+  if (!FindCanvas(error)) return false;
+  say_("found the game window; playing at a bet of 1 to learn its pictures");
+  if (!LearnBets(error)) return false;
+  bool complete = false;
+  for (int hand = 1; !complete; ++hand) {
+    if (!PlayHand(hand, complete, error)) return false;
+  }
+  return Assemble(out, error);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+bool WriteReferenceFolder(const ReferenceSet& set, const std::string& folder, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::path(folder).lexically_normal();
+  const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::create_directories(parent, ec);
+  if (ec)
+    return Failed(error, parent.string() + ": cannot create the folder (" + ec.message() + ")");
+  std::string pattern = (parent / (target.filename().string() + ".new-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return Failed(error, parent.string() + ": cannot write there (" + std::strerror(errno) + ")");
+  }
+  const fs::path fresh = pattern;
+  for (int i = 0; i < kReferenceCount; ++i) {
+    const std::string path = (fresh / kReferenceSpecs[i].file).string();
+    if (!SaveBmp(set.images[i], path)) {
+      fs::remove_all(fresh, ec);
+      return Failed(error, path + ": cannot be written");
+    }
+  }
+  ::chmod(fresh.c_str(), 0755);
+  // An existing set is moved aside first and removed only once the new one is in place.
+  const fs::path old = fs::path(pattern + ".old");
+  const bool hadOld = fs::exists(target, ec);
+  if (hadOld) {
+    fs::rename(target, old, ec);
+    if (ec) {
+      fs::remove_all(fresh, ec);
+      return Failed(error, target.string() + ": cannot be replaced (" + ec.message() + ")");
+    }
+  }
+  fs::rename(fresh, target, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    if (hadOld) fs::rename(old, target, ec);
+    fs::remove_all(fresh, ec);
+    return Failed(error, target.string() + ": cannot be written (" + why + ")");
+  }
+  if (hadOld) fs::remove_all(old, ec);
+  return true;
+}
+
+}  // namespace quillon::calibrate

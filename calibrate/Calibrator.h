@@ -1,0 +1,129 @@
+// Builds a reference set from a live game: plays it at a bet of 1 through the monitor's own
+// click code, cuts every reference at the canvas coordinates where the monitor compares it,
+// and learns what each card mark and token digit is from the person's answers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/CardNotation.h"
+#include "monitor/ReferenceSet.h"
+#include "platform/DesktopPort.h"
+
+namespace quillon::calibrate {
+
+// What the calibrator wants to know about one dealt hand.
+struct HandQuestion {
+  int hand = 0;                   // 1 for the first hand dealt
+  std::array<bool, 5> newCard{};  // positions whose rank or suit mark was not seen before
+  bool cardsNeeded = false;       // some position is new
+  bool tokensNeeded = false;      // the token field shows a digit not learnt yet
+  PixelRows cardBand;             // the five cards' corners, as on screen
+  PixelRows tokenField;           // the token field, as on screen
+};
+
+struct HandAnswer {
+  std::optional<std::array<Card, 5>> cards;  // left to right
+  std::optional<std::int64_t> tokens;
+};
+
+// Where answers come from: the person at the terminal, or a file.
+class AnswerSource {
+ public:
+  virtual ~AnswerSource() = default;
+  // Called for every hand dealt. A source may answer more than was asked. False, with
+  // `error` set, stops the calibration.
+  virtual bool Answer(const HandQuestion& question, HandAnswer& answer, std::string& error) = 0;
+};
+
+// One line of an answers file: "As Td 7c Jk 2h 999". False with `error` on anything else.
+bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& error);
+// Five distinct cards alone: "As Td 7c Jk 2h".
+bool ParseCardsLine(const std::string& line, std::array<Card, 5>& cards, std::string& error);
+
+// Reads answers from lines, one per hand dealt, in order; running out is an error.
+class ScriptedAnswers : public AnswerSource {
+ public:
+  explicit ScriptedAnswers(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool Answer(const HandQuestion& question, HandAnswer& answer, std::string& error) override;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+struct CalibrationOptions {
+  // For the whole calibration, not counting the time the person takes to answer.
+  std::uint32_t timeLimitMs = 10 * 60 * 1000;
+  // How long the screen may stay unclassified (no expected change) before giving up.
+  std::uint32_t stuckLimitMs = 5000;
+  std::uint32_t pollMs = 50;
+  std::int32_t commandDelayMs = 100;
+};
+
+class Calibrator {
+ public:
+  using Say = std::function<void(const std::string& line)>;
+
+  Calibrator(DesktopPort& port, AnswerSource& answers, Say say, CalibrationOptions options = {});
+
+  // Plays and learns until every reference is complete and reads the screen back correctly.
+  // True with `out` holding all nine pictures; false with `error` saying what went wrong.
+  bool Run(ReferenceSet& out, std::string& error);
+
+  // What is still missing, e.g. "ranks 3 Q (red), the joker; digits 7"; empty when nothing.
+  std::string StillToSee() const;
+  // After a successful Run: what the new set read from the screen, to show the person.
+  const std::vector<std::string>& readBack() const { return readBack_; }
+
+ private:
+  struct Learnt {
+    DibImage image;
+    int hand = 0;  // where it was named
+  };
+  bool Fail(std::string& error, const std::string& message);
+  bool FindCanvas(std::string& error);
+  bool Grab(const PortRect& rect, DibImage& image);
+  bool Click(std::int32_t code, std::int32_t arg, std::string& error);
+  // Waits until `rect` shows a settled picture that `accept` takes; false on a stuck screen,
+  // the time limit or a vanished canvas.
+  bool WaitFor(const PortRect& rect, const std::function<bool(const DibImage&)>& accept,
+               DibImage& shown, const std::string& waitingFor, std::string& error);
+  bool CheckDeadline(std::string& error);
+  bool LearnBets(std::string& error);
+  bool PlayHand(int hand, bool& complete, std::string& error);
+  bool LearnCards(int hand, const std::array<DibImage, 5>& ranks,
+                  const std::array<DibImage, 5>& suits, const std::array<Card, 5>& cards,
+                  std::string& error);
+  bool LearnDigits(int hand, const DibImage& field, std::int64_t tokens, std::string& error);
+  std::optional<Card> KnownCard(const DibImage& rank, const DibImage& suit) const;
+  bool Complete() const;
+  bool Assemble(ReferenceSet& set, std::string& error) const;
+  bool ReadBack(const std::array<Card, 5>& cards, std::int64_t tokens, std::string& error);
+
+  DesktopPort& port_;
+  AnswerSource& answers_;
+  Say say_;
+  CalibrationOptions options_;
+  WindowId canvas_ = 0;
+  std::uint32_t start_ = 0;
+  std::uint32_t answering_ = 0;  // time spent waiting for answers
+
+  DibImage logo_, betOne_, deal_, draw_, held_;
+  DibImage bets_[5];
+  // Rank cells by rank index 0..13 and band (0 black, 1 red); the joker fills both bands.
+  Learnt ranks_[14][2];
+  Learnt suits_[5];
+  Learnt digits_[10];
+  std::vector<std::string> readBack_;
+};
+
+// Writes the set's nine files into a new folder beside `folder`, then renames it into place;
+// an existing folder is replaced only once the new one is whole. False with `error`.
+bool WriteReferenceFolder(const ReferenceSet& set, const std::string& folder, std::string& error);
+
+}  // namespace quillon::calibrate
