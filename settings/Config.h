@@ -36,7 +36,7 @@ class CConfig {
   // not be read (writing then would throw away what it holds).
   bool Flush();
 
-  // Directory of /proc/self/exe joined with "Brisolt.ini"; just "Brisolt.ini" when the
+  // The executable's folder joined with "Brisolt.ini"; just "Brisolt.ini" when the
   // executable's path cannot be read.
   static std::filesystem::path DefaultPath();
 

@@ -11,7 +11,11 @@
 #include <string>
 
 #include "monitor/GameMonitor.h"
+#ifdef _WIN32
+#include "platform/win32/Win32Desktop.h"
+#else
 #include "platform/x11/X11Desktop.h"
+#endif
 #include "cli/watch/WatchReport.h"
 
 namespace {
@@ -100,7 +104,11 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<quillon::X11Desktop> desktop = quillon::X11Desktop::Create(display, error);
+#ifdef _WIN32
+  std::unique_ptr<quillon::DesktopPort> desktop = quillon::CreateWin32DesktopPort(error);
+#else
+  std::unique_ptr<quillon::DesktopPort> desktop = quillon::X11Desktop::Create(display, error);
+#endif
   if (!desktop) {
     std::fprintf(stderr,
                  "quillon-watch: %s\n"
