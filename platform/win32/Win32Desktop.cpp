@@ -166,6 +166,16 @@ bool Win32Desktop::Capture(WindowId window, const PortRect& rect, PixelRows& out
   if (bitmap != nullptr && bits != nullptr) {
     const HGDIOBJ previous = SelectObject(memoryDc, bitmap);
     ok = BitBlt(memoryDc, 0, 0, w, h, windowDc, rect.left, rect.top, SRCCOPY) != 0;
+    if (!ok) {
+      // Wine cannot read another process's window through that window's device context;
+      // the same pixels are on the screen at the client area's place while it is uncovered.
+      POINT origin{rect.left, rect.top};
+      const HDC screenDc = ::ClientToScreen(hwnd, &origin) ? GetDC(nullptr) : nullptr;
+      if (screenDc != nullptr) {
+        ok = BitBlt(memoryDc, 0, 0, w, h, screenDc, origin.x, origin.y, SRCCOPY) != 0;
+        ReleaseDC(nullptr, screenDc);
+      }
+    }
     GdiFlush();
     SelectObject(memoryDc, previous);
     // A window destroyed during the copy leaves a DC that paints nothing; the handle tells.

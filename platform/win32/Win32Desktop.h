@@ -7,7 +7,9 @@
 //
 // Window model: the top-level windows are those EnumWindows lists; the parent of a child is
 // GetAncestor(GA_PARENT), and top-level windows have none (owners are not parents). Captures
-// copy the client area with BitBlt into a 24-bit bottom-up DIB section.
+// copy the client area with BitBlt into a 24-bit bottom-up DIB section, from the window's
+// device context, or from the screen's where the window's cannot be read (Wine, for the
+// windows of other processes).
 #pragma once
 
 #include <memory>
