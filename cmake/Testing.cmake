@@ -13,6 +13,10 @@ function(quillon_add_gtest target)
     # more under the emulator.
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+    if("wine" IN_LIST ARG_LABELS)
+      # They move the one pointer and the foreground of Wine's desktop.
+      set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+    endif()
     if(ARG_ENV)
       set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENV}")
     endif()
