@@ -119,9 +119,13 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+#ifdef _WIN32
+  std::printf("quillon-watch: watching the desktop for the game (Ctrl-C to stop)\n");
+#else
   std::printf("quillon-watch: watching %s for the game (Ctrl-C to stop)\n",
               display.empty() ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "the display")
                               : display.c_str());
+#endif
   std::fflush(stdout);
 
   quillon::CGameMonitor monitor(*desktop);
