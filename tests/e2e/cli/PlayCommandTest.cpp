@@ -5,13 +5,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/x11/X11Desktop.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
@@ -133,6 +138,62 @@ TEST_F(PlayCommandTest, InterruptStopsPlayCleanly) {
   EXPECT_EQ(*status, 0);
   const std::string output = ReadAll(output_);
   EXPECT_NE(output.find("interrupted"), std::string::npos) << output;
+}
+
+TEST_F(PlayCommandTest, MovingTheMousePausesPlay) {
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
+  ASSERT_TRUE(
+      test::Eventually([&] { return test::ReadHandLog(handLog_.string()).size() >= 2; }, 180, 50))
+      << ReadAll(output_);
+
+  std::string error;
+  std::unique_ptr<X11Desktop> desktop = X11Desktop::Create(session_.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  WindowId canvas = 0;
+  for (WindowId top : desktop->TopLevelWindows()) {
+    for (WindowId w : desktop->Descendants(top)) {
+      std::string name;
+      if (canvas == 0 && desktop->ClassName(w, name) && name == "SunAwtCanvas") canvas = w;
+    }
+  }
+  ASSERT_NE(canvas, 0u);
+  auto picture = [&] {
+    PixelRows rows;
+    EXPECT_TRUE(desktop->Capture(canvas, {0, 0, 540, 350}, rows));
+    return rows.bgr;
+  };
+
+  // The user moves the mouse every 50 ms for 3 s, away from the table. A command already
+  // queued may still land at the very start; after one second nothing may.
+  std::atomic<bool> moving{true};
+  std::thread user([&] {
+    std::string e;
+    std::unique_ptr<X11Desktop> hand = X11Desktop::Create(session_.display(), e);
+    if (!hand) return;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(3); ++i) {
+      hand->MoveAbsolute(50000 + (i % 2) * 3000, 50000 + (i % 3) * 2000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    moving.store(false);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::vector<std::uint8_t> before = picture();
+  const std::size_t handsBefore = test::ReadHandLog(handLog_.string()).size();
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(2700));
+  const std::vector<std::uint8_t> after = picture();
+  const std::size_t handsAfter = test::ReadHandLog(handLog_.string()).size();
+  const bool stillMoving = moving.load();
+  user.join();
+  ASSERT_TRUE(stillMoving) << "the mouse had stopped before the second picture";
+  EXPECT_EQ(handsBefore, handsAfter);
+  EXPECT_TRUE(before == after) << "the table changed while the mouse was moving";
+  // Once the mouse rests, play resumes.
+  EXPECT_TRUE(test::Eventually(
+      [&] { return test::ReadHandLog(handLog_.string()).size() >= handsAfter + 2; }, 120, 50))
+      << ReadAll(output_);
 }
 
 TEST_F(PlayCommandTest, WithoutAGameItWaitsAndStopsAtTheTimeLimit) {
