@@ -8,6 +8,23 @@ function(quillon_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(CMAKE_CROSSCOMPILING)
+    # One ctest entry per executable: listing the cases first would start each program once
+    # more under the emulator.
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+    if("wine" IN_LIST ARG_LABELS)
+      # They move the one pointer and the foreground of Wine's desktop.
+      set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    if(ARG_ENV)
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENV}")
+    endif()
+    foreach(label IN LISTS ARG_LABELS)
+      set_property(GLOBAL APPEND PROPERTY QUILLON_TESTS_${label} ${target})
+    endforeach()
+    return()
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        TEST_LIST ${target}_TESTS)
   # Labels and environment are applied by a script that ctest reads after the discovered
@@ -28,7 +45,7 @@ endfunction()
 
 # Creates tests_<label> for every label used so far. Called once, at the end of the top level.
 function(quillon_make_test_targets)
-  foreach(label unit ui x11 e2e monitor)
+  foreach(label unit ui x11 e2e monitor wine)
     get_property(targets GLOBAL PROPERTY QUILLON_TESTS_${label})
     add_custom_target(tests_${label})
     if(targets)

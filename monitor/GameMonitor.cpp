@@ -121,6 +121,13 @@ void CGameMonitor::QueueCommand(std::int32_t code, std::int32_t arg) {
   events_.Set(kCommandEvent);
 }
 
+std::size_t CGameMonitor::DiscardCommands() {
+  std::scoped_lock guard(queueLock_);
+  const std::size_t dropped = queue_.size();
+  queue_.clear();
+  return dropped;
+}
+
 void CGameMonitor::CopySnapshot(GameSnapshot& out) {
   std::scoped_lock guard(snapshotLock_);
   out = snapshot_;

@@ -1,9 +1,17 @@
 #include "settings/Config.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +55,47 @@ bool ReadFile(const std::filesystem::path& path, std::string& text, bool& exists
   return true;
 }
 
+#ifdef _WIN32
+
+// Windows: the temporary file is written and flushed through its handle, then moved over the
+// target in one step (MoveFileEx replaces an existing file and writes through).
+bool ReplaceFile(const std::filesystem::path& target, const std::string& data) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return false;
+  }
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::filesystem::path temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = dir / (target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) +
+                  L"-" + std::to_wstring(GetTickCount() + attempt) + L".tmp");
+    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < data.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 20));
+    ok = WriteFile(file, data.data() + done, chunk, &written, nullptr) != 0 && written > 0;
+    done += written;
+  }
+  ok = ok && FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  if (!ok || !MoveFileExW(temp.c_str(), target.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+#else
+
 bool WriteAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -60,6 +109,8 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+#endif
+
 }  // namespace
 
 CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
@@ -70,6 +121,29 @@ CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
 }
 
 CConfig CConfig::FromText(std::string_view text) { return CConfig({}, IniFile(text), true); }
+
+std::filesystem::path CConfig::DefaultPath() {
+#ifdef _WIN32
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) return "Brisolt.ini";
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    if (exe.size() >= 32768) return "Brisolt.ini";
+    exe.resize(exe.size() * 2);
+  }
+  const std::filesystem::path programDir = std::filesystem::path(exe).parent_path();
+#else
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return "Brisolt.ini";
+  const std::filesystem::path programDir = exe.parent_path();
+#endif
+  return ChooseSettingsFile(programDir, UserFoldersFromEnvironment());
+}
 
 std::int32_t CConfig::ReadInt(std::string_view section, std::string_view key,
                               std::int32_t def) const {
@@ -94,9 +168,6 @@ bool CConfig::Flush(std::string* reason) {
     if (reason) *reason = std::move(why);
     return false;
   };
-  const auto failErrno = [&fail](const char* what) {
-    return fail(std::string(what) + ": " + std::strerror(errno));
-  };
   if (path_.empty()) return fail("the settings are not tied to a file");
   if (!readable_) return fail("the file exists but cannot be read, so it is left as it is");
   // Write through a symbolic link to the file it names, keeping the link.
@@ -106,6 +177,12 @@ bool CConfig::Flush(std::string* reason) {
     target = std::filesystem::canonical(path_, ec);
     if (ec) return fail("the link points nowhere: " + ec.message());
   }
+#ifdef _WIN32
+  return ReplaceFile(target, ini_.Text()) || fail("cannot write the file");
+#else
+  const auto failErrno = [&fail](const char* what) {
+    return fail(std::string(what) + ": " + std::strerror(errno));
+  };
   // With the effective ids and privileges, which are what a write is checked against.
   if (::access(target.c_str(), F_OK) == 0 &&
       ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -143,6 +220,7 @@ bool CConfig::Flush(std::string* reason) {
     ::close(dirFd);
   }
   return true;
+#endif
 }
 
 void LoadSettings(Settings& settings, const std::filesystem::path& path) {

@@ -35,6 +35,11 @@ class CConfig {
   // not be read (writing then would throw away what it holds); reason then says why.
   bool Flush(std::string* reason = nullptr);
 
+  // The settings file of a program without the toolkit: ChooseSettingsFile over the
+  // executable's own folder and the user's folders; "Brisolt.ini" in the current folder when
+  // the executable's path cannot be read.
+  static std::filesystem::path DefaultPath();
+
  private:
   CConfig(std::filesystem::path path, IniFile ini, bool readable)
       : path_(std::move(path)), ini_(std::move(ini)), readable_(readable) {}

@@ -1,9 +1,16 @@
 #include "settings/SettingsLocation.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,6 +32,28 @@ fs::path AbsoluteOrEmpty(const char* value) {
   return p.is_absolute() ? p : fs::path();
 }
 
+#ifdef _WIN32
+
+// Windows keeps no password database entry to ask; the profile folder stands in.
+fs::path HomeFromPasswordDatabase() { return AbsoluteOrEmpty(std::getenv("USERPROFILE")); }
+
+// Whether a file can be made in dir: the only reliable test on Windows, where the folder's
+// attributes say nothing about its access rights.
+bool FolderWritable(const fs::path& dir) {
+  const fs::path probe = dir / ("." + std::to_string(GetCurrentProcessId()) + ".probe");
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+bool MakeFolder(const fs::path& dir) {
+  return CreateDirectoryW(dir.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+#else
+
 fs::path HomeFromPasswordDatabase() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -36,6 +65,17 @@ fs::path HomeFromPasswordDatabase() {
   }
   return AbsoluteOrEmpty(found->pw_dir);
 }
+
+// Checked with the effective ids and privileges, which are what a later write meets.
+bool FolderWritable(const fs::path& dir) {
+  return ::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool MakeFolder(const fs::path& dir) {
+  return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+#endif
 
 bool IsDirectory(const fs::path& p) {
   std::error_code ec;
@@ -57,6 +97,11 @@ UserFolders UserFoldersFromEnvironment(const std::function<const char*(const cha
   if (home.empty()) home = HomeFromPasswordDatabase();
 
   UserFolders folders;
+#ifdef _WIN32
+  // Windows' own place for a user's program settings and data.
+  const fs::path appData = AbsoluteOrEmpty(get("APPDATA"));
+  if (!appData.empty()) return UserFolders{appData, appData};
+#endif
   folders.configHome = AbsoluteOrEmpty(get("XDG_CONFIG_HOME"));
   if (folders.configHome.empty() && !home.empty()) folders.configHome = home / ".config";
   folders.dataHome = AbsoluteOrEmpty(get("XDG_DATA_HOME"));
@@ -68,8 +113,7 @@ fs::path ChooseSettingsFile(const fs::path& programDir, const UserFolders& folde
   const fs::path beside = programDir / kSettingsName;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(beside, ec))) return beside;
-  // Checked with the effective ids and privileges, which are what a later write meets.
-  const bool writable = ::faccessat(AT_FDCWD, programDir.c_str(), W_OK, AT_EACCESS) == 0;
+  const bool writable = FolderWritable(programDir);
   if (writable || folders.configHome.empty()) return beside;
   return folders.configHome / kFolderName / kSettingsName;
 }
@@ -106,7 +150,7 @@ bool CreateUserFolder(const fs::path& folder, std::string* reason) {
   for (const fs::path& part : folder) {
     partial /= part;
     if (partial == partial.root_path() || IsDirectory(partial)) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (!MakeFolder(partial)) {
       if (reason)
         *reason = "cannot create the folder " + partial.string() + ": " + std::strerror(errno);
       return false;

@@ -1,8 +1,12 @@
 #include "sim/TableCommandLine.h"
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <limits>
+
+#include "cli/common/StandardOptions.h"
+#include "sim/TableArt.h"
 
 namespace quillon::table {
 
@@ -126,6 +130,26 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
   }
   options = std::move(parsed);
   return CommandLineResult::kRun;
+}
+
+std::optional<int> PrepareTable(int argc, char** argv, TableProgramOptions& options) {
+  std::string message;
+  switch (ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, message)) {
+    case CommandLineResult::kHelp:
+      return cli::AnswerStandardOption(cli::StandardOption::kHelp, "quillon-table", UsageText());
+    case CommandLineResult::kVersion:
+      return cli::AnswerStandardOption(cli::StandardOption::kVersion, "quillon-table",
+                                       UsageText());
+    case CommandLineResult::kError:
+      return cli::UsageError("quillon-table", message);
+    case CommandLineResult::kRun:
+      break;
+  }
+  if (!options.artFolder.empty() && !UseArtFolder(options.artFolder, message)) {
+    std::fprintf(stderr, "quillon-table: --art: %s\n", message.c_str());
+    return cli::kExitUsage;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillon::table

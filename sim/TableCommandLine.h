@@ -1,6 +1,7 @@
 // The practice table's command line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
 
 // The --help text.
 std::string UsageText();
+
+// What both table programs do first: reads the command line, answers --help and --version,
+// reports a usage error, and takes the --art folder into use. Returns the status to exit
+// with, or nothing when the table is to open with options.
+std::optional<int> PrepareTable(int argc, char** argv, TableProgramOptions& options);
 
 // The top-level window's title.
 std::string WindowTitle(bool fun);

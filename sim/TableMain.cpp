@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/common/StandardOptions.h"
 #include "sim/CanvasRenderer.h"
 #include "sim/TableArt.h"
 #include "sim/TableCommandLine.h"
+#include "sim/TableSession.h"
 
 namespace quillon::table {
 namespace {
@@ -106,23 +106,18 @@ class PixelPacker {
 
 class TableProgram {
  public:
-  explicit TableProgram(TableProgramOptions options)
-      : options_(std::move(options)), game_(options_.game) {}
+  explicit TableProgram(TableProgramOptions options) : session_(std::move(options)) {}
 
   ~TableProgram() {
-    if (log_ != nullptr) std::fclose(log_);
     if (conn_ != nullptr) xcb_disconnect(conn_);
   }
 
   // 0 when the player left or closed the window, 1 on a failure (already reported).
   int Run() {
-    if (!options_.handLog.empty()) {
-      log_ = std::fopen(options_.handLog.c_str(), "a");
-      if (log_ == nullptr) {
-        std::fprintf(stderr, "quillon-table: cannot open the hand log \"%s\": %s\n",
-                     options_.handLog.c_str(), std::strerror(errno));
-        return 2;
-      }
+    std::string error;
+    if (!session_.OpenHandLog(error)) {
+      std::fprintf(stderr, "quillon-table: %s\n", error.c_str());
+      return 2;
     }
     int screenNumber = 0;
     conn_ = xcb_connect(nullptr, &screenNumber);
@@ -209,7 +204,7 @@ class TableProgram {
     main_ = CreateWindow(screen_->root, 40, 40, kPageWidth, kPageHeight,
                          XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     SetClass(main_, "quillon-table", "QuillonTable");
-    SetTitle(main_, WindowTitle(options_.fun));
+    SetTitle(main_, session_.Title());
     SetTopLevelHints(main_, 40, 40, kPageWidth, kPageHeight, false);
     canvas_ = CreateWindow(main_, kCanvasLeftOnPage, kCanvasTopOnPage, kCanvasWidth,
                            kCanvasHeight,
@@ -218,7 +213,7 @@ class TableProgram {
     SetClass(canvas_, "sunawtcanvas", "SunAwtCanvas");
     xcb_map_window(conn_, canvas_);
     xcb_map_window(conn_, main_);
-    page_ = RenderPage(options_.fun);
+    page_ = session_.PagePixels();
     xcb_flush(conn_);
   }
 
@@ -244,11 +239,7 @@ class TableProgram {
     answers_ = CreateWindow(dialog_, 0, 0, kDialogWidth, kDialogHeight,
                             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
                                 XCB_EVENT_MASK_BUTTON_RELEASE);
-    const bool broke = game_.View().tokens < game_.View().bet;
-    const int hands = game_.View().handsPlayed;
-    dialogPixels_ = RenderLeaveDialog(
-        broke ? "YOU ARE OUT OF TOKENS."
-              : "YOU HAVE PLAYED " + std::to_string(hands) + (hands == 1 ? " HAND." : " HANDS."));
+    dialogPixels_ = session_.DialogPixels();
     xcb_map_window(conn_, answers_);
     xcb_map_window(conn_, dialog_);
     xcb_flush(conn_);
@@ -258,7 +249,6 @@ class TableProgram {
     if (dialog_ == XCB_NONE) return;
     xcb_destroy_window(conn_, dialog_);  // takes the answer window with it
     dialog_ = answers_ = XCB_NONE;
-    dialogPress_ = DialogTarget::kNone;
     xcb_flush(conn_);
   }
 
@@ -286,55 +276,14 @@ class TableProgram {
     xcb_flush(conn_);
   }
 
-  void DrawCanvas() { Draw(canvas_, RenderCanvas(game_.View(), RenderOptions{options_.shiftLeft})); }
+  void DrawCanvas() { Draw(canvas_, session_.CanvasPixels()); }
 
-  void OnCanvasClick(CanvasTarget target) {
-    bool changed = false;
-    switch (target) {
-      case CanvasTarget::kBetOne:
-        changed = game_.BetOne();
-        break;
-      case CanvasTarget::kBetMax:
-        changed = game_.BetMax();
-        break;
-      case CanvasTarget::kDeal:
-        if (game_.View().phase == TablePhase::kDealt) {
-          changed = game_.Draw();
-          if (changed) LogHand();
-        } else {
-          changed = game_.Deal();
-        }
-        break;
-      case CanvasTarget::kNone:
-        break;
-      default:
-        changed = game_.ToggleHold(static_cast<int>(target) - static_cast<int>(CanvasTarget::kCard0));
-        break;
-    }
-    if (!changed) return;
-    DrawCanvas();
-    if (game_.LeaveQuestionOpen()) OpenDialog();
-  }
-
-  void LogHand() {
-    if (log_ == nullptr) return;
-    const std::string line = HandRecordJson(game_.LastHand()) + "\n";
-    if (std::fputs(line.c_str(), log_) < 0 || std::fflush(log_) != 0) {
-      std::fprintf(stderr, "quillon-table: writing the hand log failed: %s\n", std::strerror(errno));
-    }
-  }
-
-  // Returns true when the program should end.
-  bool OnDialogAnswer(DialogTarget answer) {
-    if (answer == DialogTarget::kLeave) {
-      game_.AnswerLeave();
-      return true;
-    }
-    if (answer == DialogTarget::kStay) {
-      game_.AnswerStay();
-      CloseDialog();
-      DrawCanvas();
-    }
+  // Carries out what the table asks for; true when the program should end.
+  bool Apply(const TableReaction& reaction) {
+    if (reaction.quit) return true;
+    if (reaction.closeDialog) CloseDialog();
+    if (reaction.redrawCanvas) DrawCanvas();
+    if (reaction.openDialog) OpenDialog();
     return false;
   }
 
@@ -358,9 +307,9 @@ class TableProgram {
           const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event.get());
           if (e->detail != 1) break;
           if (e->event == canvas_) {
-            canvasPress_ = HitTestCanvas(e->event_x, e->event_y, RenderOptions{options_.shiftLeft});
+            session_.CanvasPress(e->event_x, e->event_y);
           } else if (e->event == answers_) {
-            dialogPress_ = HitTestDialog(e->event_x, e->event_y);
+            session_.DialogPress(e->event_x, e->event_y);
           }
           break;
         }
@@ -369,15 +318,9 @@ class TableProgram {
           const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event.get());
           if (e->detail != 1) break;
           if (e->event == canvas_) {
-            const CanvasTarget target =
-                HitTestCanvas(e->event_x, e->event_y, RenderOptions{options_.shiftLeft});
-            if (target == canvasPress_) OnCanvasClick(target);
-            canvasPress_ = CanvasTarget::kNone;
+            if (Apply(session_.CanvasRelease(e->event_x, e->event_y))) return 0;
           } else if (e->event == answers_) {
-            const DialogTarget target = HitTestDialog(e->event_x, e->event_y);
-            const DialogTarget pressed = dialogPress_;
-            dialogPress_ = DialogTarget::kNone;
-            if (target == pressed && OnDialogAnswer(target)) return 0;
+            if (Apply(session_.DialogRelease(e->event_x, e->event_y))) return 0;
           }
           break;
         }
@@ -386,7 +329,7 @@ class TableProgram {
           if (e->type != wmProtocols_ || e->data.data32[0] != wmDeleteWindow_) break;
           if (e->window == main_) return 0;
           // Closing the question is the same as staying at the table.
-          if (e->window == dialog_) OnDialogAnswer(DialogTarget::kStay);
+          if (e->window == dialog_) Apply(session_.DialogClosed());
           break;
         }
         case XCB_DESTROY_NOTIFY: {
@@ -400,9 +343,7 @@ class TableProgram {
     }
   }
 
-  TableProgramOptions options_;
-  TableGame game_;
-  std::FILE* log_ = nullptr;
+  TableSession session_;
   xcb_connection_t* conn_ = nullptr;
   xcb_screen_t* screen_ = nullptr;
   PixelPacker packer_;
@@ -410,8 +351,6 @@ class TableProgram {
   xcb_gcontext_t gc_ = 0;
   xcb_window_t main_ = XCB_NONE, canvas_ = XCB_NONE, dialog_ = XCB_NONE, answers_ = XCB_NONE;
   PixelRows page_, dialogPixels_;
-  CanvasTarget canvasPress_ = CanvasTarget::kNone;
-  DialogTarget dialogPress_ = DialogTarget::kNone;
   xcb_atom_t wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0,
              netWmWindowType_ = 0, netWmWindowTypeDialog_ = 0;
 };
@@ -422,23 +361,7 @@ class TableProgram {
 int main(int argc, char** argv) {
   using namespace quillon::table;
   TableProgramOptions options;
-  std::string message;
-  switch (ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, message)) {
-    case CommandLineResult::kHelp:
-      return quillon::cli::AnswerStandardOption(quillon::cli::StandardOption::kHelp,
-                                                "quillon-table", UsageText());
-    case CommandLineResult::kVersion:
-      return quillon::cli::AnswerStandardOption(quillon::cli::StandardOption::kVersion,
-                                                "quillon-table", UsageText());
-    case CommandLineResult::kError:
-      return quillon::cli::UsageError("quillon-table", message);
-    case CommandLineResult::kRun:
-      break;
-  }
-  if (!options.artFolder.empty() && !UseArtFolder(options.artFolder, message)) {
-    std::fprintf(stderr, "quillon-table: --art: %s\n", message.c_str());
-    return 2;
-  }
+  if (const auto status = PrepareTable(argc, argv, options)) return *status;
   TableProgram program(std::move(options));
   return program.Run();
 }

@@ -9,8 +9,8 @@
 
 #include "cli/common/StandardOptions.h"
 #include "monitor/GameMonitor.h"
-#include "platform/x11/X11Desktop.h"
 #include "control/MonitorSurface.h"
+#include "platform/NativeDesktop.h"
 #include "ui/AssistantCommandLine.h"
 #include "settings/SettingsLocation.h"
 #include "ui/TovikDlg.h"
@@ -35,9 +35,9 @@ int CTovikApp::Run(int& argc, char** argv) {
   }
   std::string error;
   // The monitor thread's own connection to the desktop.
-  std::unique_ptr<DesktopPort> port = CreateX11DesktopPort(error);
+  std::unique_ptr<DesktopPort> port = CreateNativeDesktopPort(error);
   if (!port) {
-    std::fprintf(stderr, "quillon: cannot use the X display: %s\n", error.c_str());
+    std::fprintf(stderr, "quillon: cannot use the desktop: %s\n", error.c_str());
     return 1;
   }
   QApplication app(argc, argv);

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "monitor/GameMonitor.h"
+#ifdef _WIN32
+#include "platform/win32/Win32Desktop.h"
+#else
 #include "platform/x11/X11Desktop.h"
+#endif
 #include "cli/common/StandardOptions.h"
 #include "cli/watch/WatchReport.h"
 
@@ -110,7 +114,11 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<quillon::X11Desktop> desktop = quillon::X11Desktop::Create(display, error);
+#ifdef _WIN32
+  std::unique_ptr<quillon::DesktopPort> desktop = quillon::CreateWin32DesktopPort(error);
+#else
+  std::unique_ptr<quillon::DesktopPort> desktop = quillon::X11Desktop::Create(display, error);
+#endif
   if (!desktop) {
     std::fprintf(stderr,
                  "quillon-watch: %s\n"
@@ -121,9 +129,13 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+#ifdef _WIN32
+  std::printf("quillon-watch: watching the desktop for the game (Ctrl-C to stop)\n");
+#else
   std::printf("quillon-watch: watching %s for the game (Ctrl-C to stop)\n",
               display.empty() ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "the display")
                               : display.c_str());
+#endif
   std::fflush(stdout);
 
   quillon::ReferenceSet referenceSet;

@@ -39,7 +39,7 @@ xsession_start() {
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
     3>"$numfile" </dev/null >"$XSESSION_DIR/xvfb.log" 2>&1 &
   XSESSION_XVFB_PID=$!
-  if ! _xsession_poll 300 grep -q '^[0-9][0-9]*$' "$numfile"; then
+  if ! _xsession_poll 300 grep -qs '^[0-9][0-9]*$' "$numfile"; then
     echo "xsession: Xvfb did not come up; its log:" >&2
     tail -n 20 "$XSESSION_DIR/xvfb.log" >&2
     xsession_stop

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -429,9 +430,9 @@ TEST(LoadBmp, MalformedFilesFailAndLeaveTheImageEmpty) {
 }
 
 TEST(SaveBmp, WritesAFileThatReadsBackAndRefusesWhatItCannotWrite) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillon-dib-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("quillon-dib-" + std::to_string(std::random_device{}()));
+  ASSERT_TRUE(std::filesystem::create_directory(dir)) << dir;
   const std::string path = (dir / "90x19.bmp").string();
   DibImage image = MakeImage(90, 19, Pattern);
   ASSERT_TRUE(SaveBmp(image, path));

@@ -136,12 +136,12 @@ TEST_F(ArtFolderTest, APartialFolderReplacesOnlyItsFiles) {
 // A bad file refuses the whole folder and leaves the art in use as it was.
 TEST_F(ArtFolderTest, BadFilesAreRefusedWithTheirNameAndReason) {
   const std::pair<std::function<void()>, std::string> cases[] = {
-      {[&] { std::ofstream(dir_ / "held.pam") << "P7\nnonsense"; },
+      {[&] { std::ofstream(dir_ / "held.pam", std::ios::binary) << "P7\nnonsense"; },
        "held.pam: not a binary PGM (P5) or RGBA PAM (P7)"},
       {[&] { fs::copy_file(builtIn_ / "answer_no.pam", dir_ / "held.pam"); },
        "held.pam: is 29x21 picture, the table needs a 47x16 picture"},
       {[&] {
-         std::ofstream(dir_ / "bet_digits.pgm")
+         std::ofstream(dir_ / "bet_digits.pgm", std::ios::binary)
              << std::string("P5\n30 9\n255\n") + std::string(270, 'x');
        },
        ""},  // a well-formed mask of the right size is fine

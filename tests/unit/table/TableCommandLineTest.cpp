@@ -1,7 +1,12 @@
 // The table's command line: every option, and a clear refusal of anything wrong.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +21,7 @@ class TableCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("quillon-table-cli-" + std::to_string(::getpid()) + "-" +
+           ("quillon-table-cli-" + std::to_string(getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }

@@ -1,0 +1,79 @@
+#include "cli/play/PlayOptions.h"
+
+#include <charconv>
+
+#include "cli/common/StandardOptions.h"
+
+namespace quillon::play {
+namespace {
+
+bool WholeNumber(const std::string& text, std::int64_t& value) {
+  std::int64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || ptr != end || v < 0) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace
+
+std::string PlayUsage() {
+  return "Usage: quillon-play [--hands N] [--seconds N] [--settings FILE] [--display NAME]\n"
+         "\n"
+         "Plays the joker poker game on the desktop without the assistant's window: finds the\n"
+         "game, bets, holds as the strategy advises and draws, like START in the window. It\n"
+         "prints each change of the game state and each finished hand, and gives way to the\n"
+         "mouse: while you move the pointer it waits.\n"
+         "\n"
+         "  --hands N        stop after N finished hands\n"
+         "  --seconds N      stop after N seconds\n"
+         "  --settings FILE  read the options from FILE (default: the window's Brisolt.ini,\n"
+         "                   beside the program or in $XDG_CONFIG_HOME/quillon)\n"
+         "  --display NAME   the X display to play on (default: $DISPLAY)\n"
+         "  --help           show this text\n"
+         "  --version        show the program's version\n"
+         "\n"
+         "Without --hands or --seconds it plays until Ctrl-C. It also stops when the play time\n"
+         "of the settings has run out. Exit status: 0 stopped as asked, 1 the desktop could\n"
+         "not be used, 2 bad usage.\n";
+}
+
+ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& options,
+                             std::string& message) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    switch (cli::ClassifyStandardOption(arg)) {
+      case cli::StandardOption::kHelp:
+        return ParseResult::kHelp;
+      case cli::StandardOption::kVersion:
+        return ParseResult::kVersion;
+      case cli::StandardOption::kNone:
+        break;
+    }
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--hands" || arg == "--seconds") {
+      if (!hasValue) {
+        message = arg + " needs a value";
+        return ParseResult::kError;
+      }
+      std::int64_t& target = arg == "--hands" ? options.hands : options.seconds;
+      if (!WholeNumber(args[++i], target)) {
+        message = arg + " needs a whole number, not '" + args[i] + "'";
+        return ParseResult::kError;
+      }
+    } else if (arg == "--settings" || arg == "--display") {
+      if (!hasValue || args[i + 1].empty()) {
+        message = arg + " needs a value";
+        return ParseResult::kError;
+      }
+      (arg == "--settings" ? options.settingsFile : options.display) = args[++i];
+    } else {
+      message = "unknown option '" + arg + "'";
+      return ParseResult::kError;
+    }
+  }
+  return ParseResult::kRun;
+}
+
+}  // namespace quillon::play

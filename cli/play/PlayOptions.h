@@ -1,0 +1,25 @@
+// quillon-play's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon::play {
+
+struct PlayOptions {
+  std::int64_t hands = -1;    // stop after this many finished hands; -1: no limit
+  std::int64_t seconds = -1;  // stop after this many seconds; -1: no limit
+  std::string settingsFile;   // empty: the settings file the window uses
+  std::string display;        // X display; empty: $DISPLAY (ignored on Windows)
+};
+
+enum class ParseResult { kRun, kHelp, kVersion, kError };
+
+// Reads the arguments (without the program name). On kError `message` says what is wrong.
+ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& options,
+                             std::string& message);
+
+std::string PlayUsage();
+
+}  // namespace quillon::play

@@ -1,0 +1,211 @@
+// quillon-play against the practice table on a private Xvfb + fluxbox desktop, both as
+// separate programs: the hands it plays are read back from the table's hand log and every
+// hold is checked against quillon-hold's advice for the dealt cards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/X11Desktop.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/HandLog.h"
+#include "tests/support/XSession.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// quillon-hold's masks ("01100") for the dealt cards of each hand, in order.
+std::vector<std::string> HoldAdvice(const std::vector<test::LoggedHand>& hands,
+                                    const fs::path& dir) {
+  std::ofstream dealt(dir / "dealt.txt");
+  for (const test::LoggedHand& h : hands) {
+    for (const std::string& card : h.dealt) dealt << card << ' ';
+    dealt << '\n';
+  }
+  dealt.close();
+  const std::string command = std::string(HOLD_BIN) + " --batch < " + (dir / "dealt.txt").string() +
+                              " > " + (dir / "advice.txt").string();
+  if (std::system(command.c_str()) != 0) return {};
+  std::istringstream answers(ReadAll(dir / "advice.txt"));
+  std::vector<std::string> masks;
+  int code = 0;
+  std::string mask;
+  while (answers >> code >> mask) masks.push_back(mask);
+  return masks;
+}
+
+class PlayCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(session_.Start(error)) << error;
+    dir_ = fs::temp_directory_path() / ("quillon-play-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    settings_ = dir_ / "play.ini";
+    handLog_ = dir_ / "hands.jsonl";
+    output_ = dir_ / "play.log";
+  }
+
+  void TearDown() override {
+    play_.Stop();
+    table_.Stop();
+    session_.Stop();
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  void StartTable() {
+    ASSERT_TRUE(table_.Start({TABLE_BIN, "--seed", "20261213", "--hand-log", handLog_.string()},
+                             (dir_ / "table.log").string()));
+  }
+
+  void StartPlay(std::vector<std::string> args, const std::string& ini) {
+    std::ofstream(settings_) << ini;
+    args.insert(args.begin(), {PLAY_BIN, "--settings", settings_.string()});
+    ASSERT_TRUE(play_.Start(args, output_.string()));
+  }
+
+  test::XSession session_;
+  fs::path dir_, settings_, handLog_, output_;
+  test::ChildProcess table_;
+  test::ChildProcess play_;
+};
+
+TEST_F(PlayCommandTest, TenHandsAreHeldAsAdvisedThenItStops) {
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  // A fixed bet of three, so that both BET ONE and DEAL are used.
+  ASSERT_NO_FATAL_FAILURE(
+      StartPlay({"--hands", "10"}, "[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n"));
+
+  const std::optional<int> status = play_.WaitExit(300);
+  ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << ReadAll(output_);
+  EXPECT_EQ(*status, 0) << ReadAll(output_);
+  const std::string output = ReadAll(output_);
+  EXPECT_NE(output.find("stopped after 10 hands"), std::string::npos) << output;
+  EXPECT_NE(output.find("hand 10: "), std::string::npos) << output;
+
+  // The table logs a hand at DRAW: exactly the ten hands that were finished, none after.
+  const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog_.string());
+  ASSERT_EQ(hands.size(), 10u) << ReadAll(handLog_);
+  const std::vector<std::string> advice = HoldAdvice(hands, dir_);
+  ASSERT_EQ(advice.size(), hands.size());
+  for (std::size_t i = 0; i < hands.size(); ++i) {
+    EXPECT_EQ(hands[i].bet, 3) << "hand " << i;
+    std::string held;
+    for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, advice[i]) << "hand " << hands[i].hand << " dealt " << hands[i].dealt[0] << " "
+                               << hands[i].dealt[1] << " " << hands[i].dealt[2] << " "
+                               << hands[i].dealt[3] << " " << hands[i].dealt[4];
+  }
+  // Each finished hand was printed with the cards the table dealt.
+  for (const test::LoggedHand& h : hands) {
+    const std::string line = "hand " + std::to_string(h.hand) + ": " + h.dealt[0] + " " +
+                             h.dealt[1] + " " + h.dealt[2] + " " + h.dealt[3] + " " + h.dealt[4];
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+}
+
+TEST_F(PlayCommandTest, InterruptStopsPlayCleanly) {
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
+  ASSERT_TRUE(
+      test::Eventually([&] { return !test::ReadHandLog(handLog_.string()).empty(); }, 120, 50))
+      << ReadAll(output_);
+  play_.Kill(SIGINT);
+  const std::optional<int> status = play_.WaitExit(0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::string output = ReadAll(output_);
+  EXPECT_NE(output.find("interrupted"), std::string::npos) << output;
+}
+
+TEST_F(PlayCommandTest, MovingTheMousePausesPlay) {
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
+  ASSERT_TRUE(
+      test::Eventually([&] { return test::ReadHandLog(handLog_.string()).size() >= 2; }, 180, 50))
+      << ReadAll(output_);
+
+  std::string error;
+  std::unique_ptr<X11Desktop> desktop = X11Desktop::Create(session_.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  WindowId canvas = 0;
+  for (WindowId top : desktop->TopLevelWindows()) {
+    for (WindowId w : desktop->Descendants(top)) {
+      std::string name;
+      if (canvas == 0 && desktop->ClassName(w, name) && name == "SunAwtCanvas") canvas = w;
+    }
+  }
+  ASSERT_NE(canvas, 0u);
+  auto picture = [&] {
+    PixelRows rows;
+    EXPECT_TRUE(desktop->Capture(canvas, {0, 0, 540, 350}, rows));
+    return rows.bgr;
+  };
+
+  // The user moves the mouse every 50 ms for 3 s, away from the table. A command already
+  // queued may still land at the very start; after one second nothing may.
+  std::atomic<bool> moving{true};
+  std::thread user([&] {
+    std::string e;
+    std::unique_ptr<X11Desktop> hand = X11Desktop::Create(session_.display(), e);
+    if (!hand) return;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(3); ++i) {
+      hand->MoveAbsolute(50000 + (i % 2) * 3000, 50000 + (i % 3) * 2000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    moving.store(false);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::vector<std::uint8_t> before = picture();
+  const std::size_t handsBefore = test::ReadHandLog(handLog_.string()).size();
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(2700));
+  const std::vector<std::uint8_t> after = picture();
+  const std::size_t handsAfter = test::ReadHandLog(handLog_.string()).size();
+  const bool stillMoving = moving.load();
+  user.join();
+  ASSERT_TRUE(stillMoving) << "the mouse had stopped before the second picture";
+  EXPECT_EQ(handsBefore, handsAfter);
+  EXPECT_TRUE(before == after) << "the table changed while the mouse was moving";
+  // Once the mouse rests, play resumes.
+  EXPECT_TRUE(test::Eventually(
+      [&] { return test::ReadHandLog(handLog_.string()).size() >= handsAfter + 2; }, 120, 50))
+      << ReadAll(output_);
+}
+
+TEST_F(PlayCommandTest, WithoutAGameItWaitsAndStopsAtTheTimeLimit) {
+  ASSERT_NO_FATAL_FAILURE(StartPlay({"--seconds", "1"}, ""));
+  const std::optional<int> status = play_.WaitExit(60);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::string output = ReadAll(output_);
+  EXPECT_NE(output.find("NoGame"), std::string::npos) << output;
+  EXPECT_NE(output.find("stopped after 0 hands: the time asked for is up"), std::string::npos)
+      << output;
+}
+
+}  // namespace
+}  // namespace quillon

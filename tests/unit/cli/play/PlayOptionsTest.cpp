@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/play/PlayOptions.h"
+
+namespace quillon::play {
+namespace {
+
+TEST(PlayOptionsTest, ReadsLimitsSettingsAndDisplay) {
+  PlayOptions options;
+  std::string message;
+  ASSERT_EQ(ParsePlayOptions(
+                {"--hands", "10", "--seconds", "0", "--settings", "a b.ini", "--display", ":3"},
+                options, message),
+            ParseResult::kRun);
+  EXPECT_EQ(options.hands, 10);
+  EXPECT_EQ(options.seconds, 0);
+  EXPECT_EQ(options.settingsFile, "a b.ini");
+  EXPECT_EQ(options.display, ":3");
+
+  PlayOptions none;
+  ASSERT_EQ(ParsePlayOptions({}, none, message), ParseResult::kRun);
+  EXPECT_EQ(none.hands, -1);
+  EXPECT_EQ(none.seconds, -1);
+  EXPECT_TRUE(none.settingsFile.empty());
+}
+
+TEST(PlayOptionsTest, BadArgumentsAreErrorsThatNameTheProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--hands"}, "--hands needs a value"},
+      {{"--hands", "-1"}, "not '-1'"},
+      {{"--hands", "ten"}, "not 'ten'"},
+      {{"--seconds", "5s"}, "not '5s'"},
+      {{"--seconds", ""}, "not ''"},
+      {{"--hands", "99999999999999999999999"}, "whole number"},
+      {{"--settings"}, "--settings needs a value"},
+      {{"--settings", ""}, "--settings needs a value"},
+      {{"--display"}, "--display needs a value"},
+      {{"--fast"}, "unknown option '--fast'"},
+  };
+  for (const Case& c : cases) {
+    PlayOptions options;
+    std::string message;
+    EXPECT_EQ(ParsePlayOptions(c.args, options, message), ParseResult::kError) << c.mentions;
+    EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
+  }
+}
+
+TEST(PlayOptionsTest, HelpWinsWherever) {
+  PlayOptions options;
+  std::string message;
+  EXPECT_EQ(ParsePlayOptions({"--hands", "3", "--help"}, options, message), ParseResult::kHelp);
+  EXPECT_EQ(ParsePlayOptions({"-h"}, options, message), ParseResult::kHelp);
+  EXPECT_NE(PlayUsage().find("--hands N"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillon::play

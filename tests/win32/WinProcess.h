@@ -1,0 +1,85 @@
+// Programs started by the Windows tests: the practice table and quillon-play, each with its
+// output in a file, ended with the test.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::test {
+
+class WinProcess {
+ public:
+  WinProcess() = default;
+  ~WinProcess() { Stop(); }
+  WinProcess(const WinProcess&) = delete;
+  WinProcess& operator=(const WinProcess&) = delete;
+
+  // Starts argv[0] with the other arguments; stdout and stderr go to `log`.
+  bool Start(const std::vector<std::string>& argv, const std::string& log) {
+    Stop();
+    std::wstring command;
+    for (const std::string& arg : argv) {
+      if (!command.empty()) command += L' ';
+      command += L'"' + Wide(arg) + L'"';
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out =
+        CreateFileW(Wide(log).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION info{};
+    const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &info);
+    CloseHandle(out);
+    if (!ok) return false;
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    return true;
+  }
+
+  // The exit code once the program has ended, waiting up to `seconds`.
+  std::optional<int> WaitExit(double seconds) {
+    if (process_ == nullptr) return std::nullopt;
+    if (WaitForSingleObject(process_, static_cast<DWORD>(seconds * 1000)) != WAIT_OBJECT_0) {
+      return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return static_cast<int>(code);
+  }
+
+  void Stop() {
+    if (process_ == nullptr) return;
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+ private:
+  static std::wstring Wide(const std::string& text) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    return wide;
+  }
+
+  HANDLE process_ = nullptr;
+};
+
+}  // namespace quillon::test
