@@ -72,6 +72,25 @@ C PlainRank(const std::uint8_t cards[5]) {
   return best;
 }
 
+// PlainRank of every hand once, by colex index (the order NextColexSet walks them in).
+const std::vector<C>& PlainTable() {
+  static const std::vector<C> table = [] {
+    std::vector<C> t;
+    t.reserve(kAllDeals);
+    std::uint8_t h[5] = {0, 1, 2, 3, 4};
+    do {
+      t.push_back(PlainRank(h));
+    } while (NextColexSet(h, 5));
+    return t;
+  }();
+  return table;
+}
+
+C PlainRankSorted(std::uint8_t cards[5]) {
+  std::sort(cards, cards + 5);
+  return PlainTable()[HoldValueTable::SubsetIndex(std::span<const std::uint8_t>(cards, 5))];
+}
+
 std::array<std::uint8_t, 5> Cards(const std::string& text) {
   GameSnapshot hand;
   EXPECT_FALSE(ParseHand(text, hand).has_value()) << text;
@@ -90,8 +109,10 @@ TEST(HandRankTest, EveryHandMatchesTheBruteForceRanking) {
   std::uint8_t h[5] = {0, 1, 2, 3, 4};
   std::int64_t hands = 0, mismatches = 0;
   const std::vector<std::uint8_t>& table = AllHandCategories();
+  const std::vector<C>& plain = PlainTable();
+  ASSERT_EQ(plain.size(), static_cast<std::size_t>(kAllDeals));
   do {
-    const C want = PlainRank(h);
+    const C want = plain[hands];
     const C got = RankHand(std::span<const std::uint8_t, 5>(h));
     if (got != want && ++mismatches <= 5) {
       ADD_FAILURE() << "cards " << int(h[0]) << " " << int(h[1]) << " " << int(h[2]) << " "
@@ -156,7 +177,9 @@ TEST_F(HoldValuesTest, AllHoldsMatchAWalkOverEveryDraw) {
         for (int i = 0; i < need; ++i) pick[i] = i;
         while (true) {
           for (int i = 0; i < need; ++i) final[kept + i] = unseen[pick[i]];
-          total += pay.Payout(PlainRank(final), bet);
+          std::uint8_t sorted[5];
+          std::copy(final, final + 5, sorted);
+          total += pay.Payout(PlainRankSorted(sorted), bet);
           ++draws;
           int i = need - 1;
           while (i >= 0 && pick[i] == 48 - need + i) --i;
