@@ -49,7 +49,12 @@ void HoldAdvisor::Configure(const Settings& settings) {
   best_ = settings.Strategy == "best";
   wanted_ = settings.PayTable;
   if (!best_) return;
-  if (tables_ != nullptr && tables_->requested == wanted_) return;
+  if (tables_ != nullptr && tables_->requested == wanted_) {
+    // Back to the table already built: a build for another one still running is dropped.
+    ++generation_;
+    building_.clear();
+    return;
+  }
   if (!builders_.empty() && building_ == wanted_) return;
   building_ = wanted_;
   const std::uint64_t generation = ++generation_;

@@ -96,7 +96,7 @@ TEST(HoldAdvisorTest, ValuesFollowTheBetAndNeedAllFiveCards) {
   EXPECT_EQ(Marks(hand), "10100");
 }
 
-TEST(HoldAdvisorTest, AnUnusablePayTableFallsBackToFullPayAndSaysSo) {
+TEST(HoldAdvisorTest, UnusableTablesFallBackToFullPayAndTheLatestChoiceWins) {
   char dir[] = "/tmp/quillon-advisor.XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string bad = std::string(dir) + "/bad.txt";
@@ -112,6 +112,22 @@ TEST(HoldAdvisorTest, AnUnusablePayTableFallsBackToFullPayAndSaysSo) {
   }
   std::remove(bad.c_str());
   rmdir(dir);
+
+  // A choice made while another is still being built wins over it.
+  {
+    HoldAdvisor changing;
+    changing.Configure(Best("17-7-5"));
+    changing.Configure(Best());
+    changing.WaitUntilBuilt();
+    EXPECT_EQ(changing.Describe(), "Best expected value, pay table full-pay");
+    EXPECT_DOUBLE_EQ(changing.AdviseCopy(Hand("As Ks Qs Js Ts"), 5).value, 800);
+    // And back to the table already there while another is on its way.
+    changing.Configure(Best("17-7-5"));
+    changing.Configure(Best());
+    changing.WaitUntilBuilt();
+    EXPECT_TRUE(changing.ready());
+    EXPECT_EQ(changing.Describe(), "Best expected value, pay table full-pay");
+  }
 
   // A custom table that is fine is used as it is.
   HoldAdvisor advisor;
