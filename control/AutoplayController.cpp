@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/HoldAdvisor.h"
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
 #include "res/Strings.h"
@@ -90,7 +91,11 @@ void AutoplayController::DecideHoldOrDraw() {
   hintRequested = false;
   GameSnapshot hand;
   monitor_.CopySnapshot(hand);
-  if (hand.handCode == 0) hand.handCode = HoldStrategy::evaluate(hand);
+  if (advisor != nullptr && advisor->bestChosen()) {
+    advisor->Advise(hand, monitor_.bet());
+  } else if (hand.handCode == 0) {
+    hand.handCode = HoldStrategy::evaluate(hand);
+  }
   // One toggle per action: holds first, then releases, each from the left.
   for (std::int32_t i = 0; i < kHandSize; ++i) {
     const CardSlot& s = hand.slots[i];

@@ -15,6 +15,8 @@
 
 namespace quillon {
 
+class HoldAdvisor;
+
 // The window operations the controller triggers.
 class ControllerHost {
  public:
@@ -65,6 +67,8 @@ class AutoplayController {
   std::int32_t bestGain = 0;
   std::uint32_t playStartTick = 0;  // 0: never started
   std::string elapsedText;
+  // Where the holds come from when the best-value strategy is chosen; null: the rules.
+  const HoldAdvisor* advisor = nullptr;
 
  private:
   void TakeOverTokens();

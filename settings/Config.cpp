@@ -33,6 +33,7 @@ constexpr std::string_view kGeneral = "GENERAL";
 constexpr std::string_view kAutoPlay = "AUTO-PLAY";
 constexpr std::string_view kSound = "SOUND";
 constexpr std::string_view kGame = "GAME";
+constexpr std::string_view kStrategy = "STRATEGY";
 
 std::int32_t Flag(std::int32_t v) { return v != 0 ? 1 : 0; }
 
@@ -154,6 +155,11 @@ std::string CConfig::ReadSoundFile() const {
   return ini_.GetString(kSound, "SoundFile:").value_or(Settings{}.SoundFile);
 }
 
+std::optional<std::string> CConfig::ReadString(std::string_view section,
+                                               std::string_view key) const {
+  return ini_.GetString(section, key);
+}
+
 void CConfig::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
   ini_.SetInt(section, key, value);
 }
@@ -223,6 +229,35 @@ bool CConfig::Flush(std::string* reason) {
 #endif
 }
 
+namespace {
+
+// The advice's own section. A file that never had it gains it only once something other
+// than the defaults is chosen, so older files stay as they were.
+void ReadStrategySettings(const CConfig& config, Settings& settings) {
+  const Settings defaults;
+  const std::string strategy = config.ReadString(kStrategy, "Strategy:").value_or("");
+  settings.Strategy = strategy == "best" ? "best" : defaults.Strategy;
+  std::string table = config.ReadString(kStrategy, "PayTable:").value_or("");
+  const auto first = table.find_first_not_of(" \t");
+  table = first == std::string::npos
+              ? ""
+              : table.substr(first, table.find_last_not_of(" \t") - first + 1);
+  settings.PayTable = table.empty() ? defaults.PayTable : table;
+}
+
+void WriteStrategySettings(CConfig& config, const Settings& settings) {
+  const Settings defaults;
+  const bool inFile = config.ReadString(kStrategy, "Strategy:").has_value() ||
+                      config.ReadString(kStrategy, "PayTable:").has_value();
+  if (!inFile && settings.Strategy == defaults.Strategy && settings.PayTable == defaults.PayTable) {
+    return;
+  }
+  config.WriteString(kStrategy, "Strategy:", settings.Strategy);
+  config.WriteString(kStrategy, "PayTable:", settings.PayTable);
+}
+
+}  // namespace
+
 void LoadSettings(Settings& settings, const std::filesystem::path& path) {
   ReadSettings(CConfig(path), settings);
 }
@@ -241,6 +276,8 @@ void ReadSettings(const CConfig& config, Settings& settings) {
       Flag(config.ReadInt(kSound, "PlaySoundOnStart2:", defaults.PlaySoundOnStart));
   settings.SoundFile = config.ReadSoundFile();
   settings.BetValue = config.ReadInt(kGame, "BetValue:", defaults.BetValue);
+
+  ReadStrategySettings(config, settings);
 
   if (settings.PlaySpeed < 0 || settings.PlaySpeed > 10000) settings.PlaySpeed = defaults.PlaySpeed;
   if (settings.PlayTime > 0 && settings.AlwaysPlayAgain == 0) settings.AlwaysPlayAgain = 1;
@@ -265,6 +302,7 @@ void WriteSettings(CConfig& config, const Settings& settings) {
   config.WriteInt(kSound, "PlaySoundOnStart2:", Flag(settings.PlaySoundOnStart));
   config.WriteString(kSound, "SoundFile:", settings.SoundFile);
   config.WriteInt(kGame, "BetValue:", settings.BetValue);
+  WriteStrategySettings(config, settings);
 }
 
 }  // namespace quillon

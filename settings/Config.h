@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ class CConfig {
   std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t def) const;
   // "SoundFile:" in "SOUND", or "Brisolt.wav" when the key is absent.
   std::string ReadSoundFile() const;
+  std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
 
   void WriteInt(std::string_view section, std::string_view key, std::int32_t value);
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
@@ -56,7 +58,9 @@ void WriteSettings(CConfig& config, const Settings& settings);
 
 // Reads every key into settings (absent keys give the defaults), then applies the load
 // rules: PlaySpeed outside 0..10000 becomes 500, the on/off keys become 0 or 1, and a
-// PlayTime above 0 forces AlwaysPlayAgain to 1.
+// PlayTime above 0 forces AlwaysPlayAgain to 1. In the section "STRATEGY", "Strategy:"
+// other than rules or best reads as rules and an empty "PayTable:" as full-pay (whether a
+// table name or file is usable is decided where it is used).
 void LoadSettings(Settings& settings, const std::filesystem::path& path);
 
 // Writes all nine keys, creating the file's folder (mode 0700) when it is missing; false when

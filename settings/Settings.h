@@ -17,6 +17,10 @@ struct Settings {
   std::int32_t PlayTime = 0;      // hours of autoplay; 0 = never stop
   std::int32_t BetValue = -1;     // -1 bet max, 0 random 1..5, 1..5 fixed
   std::string SoundFile = "Brisolt.wav";  // UTF-8
+  // The hold advice: "rules" (the fixed rules) or "best" (best expected value), and the
+  // pay table the values use: a built-in name or the path of a pay table file.
+  std::string Strategy = "rules";
+  std::string PayTable = "full-pay";
 
   bool operator==(const Settings&) const = default;
 };

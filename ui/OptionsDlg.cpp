@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include "core/PayTable.h"
 #include "ui/DialogUnits.h"
 #include "ui/ResourceImage.h"
 #include "ui/Sound.h"
@@ -72,7 +73,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Program options");
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(213, 196));
+  setFixedSize(du.Size(213, 236));
 
   playSound = [](const QString& name) { PlaySoundFile(name); };
   browseForFile = [](QWidget* owner) {
@@ -91,6 +92,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   group("Sound", du.Rect(7, 53, 199, 42));
   speedGroup_ = group("Play Speed", du.Rect(7, 96, 199, 34));
   group("Autoplay", du.Rect(7, 131, 199, 37));
+  group("Advice", du.Rect(7, 169, 199, 40));
 
   auto check = [&](const char* text, QRect r) {
     auto* box = new QCheckBox(QString::fromUtf8(text), this);
@@ -139,14 +141,26 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   bets->addButton(betValue_);
   bets->addButton(betMax_);
 
+  label("Strategy", du.Rect(14, 181, 40, 8));
+  strategy_ = new QComboBox(this);
+  strategy_->setGeometry(du.Rect(60, 179, 138, 12));
+  strategy_->addItem("Fixed rules", QString("rules"));
+  strategy_->addItem("Best expected value", QString("best"));
+  label("Pay table", du.Rect(14, 195, 40, 8));
+  payTable_ = new QComboBox(this);
+  payTable_->setEditable(true);
+  payTable_->setGeometry(du.Rect(60, 193, 138, 12));
+  for (const PayTable& t : BuiltInPayTables()) payTable_->addItem(QString::fromStdString(t.name));
+  payTable_->setToolTip("A built-in pay table, or the path of a pay table file");
+
   ok_ = new QPushButton("OK", this);
-  ok_->setGeometry(du.Rect(20, 175, 50, 14));
+  ok_->setGeometry(du.Rect(20, 215, 50, 14));
   ok_->setDefault(true);
   default_ = new QPushButton("Default", this);
-  default_->setGeometry(du.Rect(82, 175, 50, 14));
+  default_->setGeometry(du.Rect(82, 215, 50, 14));
   default_->setAutoDefault(false);
   cancel_ = new QPushButton("Cancel", this);
-  cancel_->setGeometry(du.Rect(144, 175, 50, 14));
+  cancel_->setGeometry(du.Rect(144, 215, 50, 14));
   cancel_->setAutoDefault(false);
 
   // Tab stops: the check boxes, the icon buttons, the slider and the push buttons.
@@ -196,6 +210,8 @@ void COptionsDlg::DataExchangeIn() {
   alwaysPlayAgain_->setChecked(settings.AlwaysPlayAgain != 0);
   playSound_->setChecked(settings.PlaySoundOnStart != 0);
   soundFile_->setText(QString::fromStdString(settings.SoundFile));
+  strategy_->setCurrentIndex(settings.Strategy == "best" ? 1 : 0);
+  payTable_->setEditText(QString::fromStdString(settings.PayTable));
 }
 
 void COptionsDlg::DataExchangeOut() {
@@ -205,6 +221,9 @@ void COptionsDlg::DataExchangeOut() {
   settings.AlwaysPlayAgain = alwaysPlayAgain_->isChecked() ? 1 : 0;
   settings.PlaySoundOnStart = playSound_->isChecked() ? 1 : 0;
   settings.SoundFile = soundFile_->text().toStdString();
+  settings.Strategy = strategy_->currentData().toString().toStdString();
+  const QString table = payTable_->currentText().trimmed();
+  settings.PayTable = table.isEmpty() ? Settings{}.PayTable : table.toStdString();
 }
 
 void COptionsDlg::UpdateControls() {
@@ -283,6 +302,8 @@ QWidget* COptionsDlg::Control(int id) const {
     case IDC_BET_MAX: return betMax_;
     case IDC_BET_LIST: return betList_;
     case IDC_DEFAULT: return default_;
+    case IDC_STRATEGY: return strategy_;
+    case IDC_PAY_TABLE: return payTable_;
     case IDOK_BUTTON: return ok_;
     case IDCANCEL_BUTTON: return cancel_;
     default: return nullptr;

@@ -37,6 +37,8 @@ class COptionsDlg : public QDialog {
     IDC_BET_MAX = 1017,
     IDC_BET_LIST = 1018,
     IDC_DEFAULT = 1019,
+    IDC_STRATEGY = 1020,
+    IDC_PAY_TABLE = 1021,
     IDOK_BUTTON = 1,
     IDCANCEL_BUTTON = 2,
   };
@@ -88,6 +90,8 @@ class COptionsDlg : public QDialog {
   QRadioButton* betValue_ = nullptr;
   QRadioButton* betMax_ = nullptr;
   QComboBox* betList_ = nullptr;
+  QComboBox* strategy_ = nullptr;
+  QComboBox* payTable_ = nullptr;  // a built-in name, or a pay table file typed in
   QPushButton* ok_ = nullptr;
   QPushButton* default_ = nullptr;
   QPushButton* cancel_ = nullptr;

@@ -142,6 +142,12 @@ void CTovikDlg::OnInitDialog() {
   }
 
   LoadSettings(settings_, SettingsFile());
+  // The best-value tables are built off this thread; the face is repainted when they are
+  // ready, and the rules advise until then.
+  advisor_.SetOnReady([this] {
+    QMetaObject::invokeMethod(this, [this] { InvalidateAll(); }, Qt::QueuedConnection);
+  });
+  controller_.advisor = &advisor_;
   ApplyWindowSettings();
 
   // Fire and forget: a missing or unplayable file is not reported.
@@ -213,6 +219,7 @@ void CTovikDlg::AttachMenuBar(QMenuBar* menuBar) {
 
 void CTovikDlg::ApplyWindowSettings() {
   monitor_.SetCommandDelayMs(settings_.PlaySpeed);
+  advisor_.Configure(settings_);
   const bool onTop = settings_.AlwaysOnTop != 0;
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
   // Changing the flags re-creates the native window; show it again without activating it.
@@ -268,6 +275,19 @@ PaintInputs CTovikDlg::CollectPaintInputs() {
   }
   in.status = GetStatusText();
   in.elapsed = GetElapsedText();
+
+  // With the best-value strategy the advice is settled here (the painter keeps the marks of
+  // an evaluated hand) and its value goes into the face's tooltip; the rules leave both as
+  // they always were.
+  QString tip;
+  if (advisor_.bestChosen()) {
+    std::string text = advisor_.Describe();
+    if (!collapsed_ && in.state == HandDealt) {
+      text = advisor_.DescribeAdvice(in.snapshot, advisor_.Advise(in.snapshot, in.bet));
+    }
+    tip = QString::fromStdString(text);
+  }
+  if (face_ != nullptr && face_->toolTip() != tip) face_->setToolTip(tip);
   return in;
 }
 
@@ -357,6 +377,7 @@ void CTovikDlg::OnLButtonDblClk() { RestoreFromTray(*this, *this); }
 void CTovikDlg::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  advisor_.SetOnReady(nullptr);
   KillTimer1();
   monitor_.Stop();
 }

@@ -15,6 +15,7 @@
 #include "monitor/GameMonitor.h"
 #include "ticker/StatusBarTicker.h"
 #include "control/AutoplayController.h"
+#include "control/HoldAdvisor.h"
 #include "ui/DisplayPainter.h"
 #include "control/MonitorSurface.h"
 #include "settings/Settings.h"
@@ -87,6 +88,7 @@ class CTovikDlg : public QDialog,
 
   Settings& settings() { return settings_; }
   AutoplayController& controller() { return controller_; }
+  HoldAdvisor& advisor() { return advisor_; }
   bool collapsed() const { return collapsed_; }
   QWidget* face() const { return face_; }
   QWidget* tickerPlaceholder() const { return tickerPlaceholder_; }
@@ -148,6 +150,7 @@ class CTovikDlg : public QDialog,
   CHoverButton* collapseButton_ = nullptr;
   bool collapsed_ = false;
   MonitorSurface& monitor_;
+  HoldAdvisor advisor_;             // the best-value advice, when chosen
   AutoplayController controller_;  // random, randomBet, autoplay flags, statistics, times
   QIcon icon_;
 

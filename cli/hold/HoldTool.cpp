@@ -1,5 +1,8 @@
 // quillon-hold: the hold advice for hands written in card notation, one hand from the
 // command line for a person, or a stream of hands on stdin for scripts and tests.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +14,9 @@
 #include "cli/common/StandardOptions.h"
 #include "core/CardNotation.h"
 #include "core/HoldStrategy.h"
+#include "core/HoldValues.h"
+#include "core/PayTable.h"
+#include "core/StrategyReturn.h"
 
 namespace quillon {
 namespace {
@@ -20,8 +26,10 @@ constexpr int kExitIoError = 1;
 constexpr int kExitBadInput = 2;
 
 constexpr char kUsage[] =
-    "Usage: quillon-hold CARD CARD CARD CARD CARD\n"
-    "   or: quillon-hold --batch < hands.txt\n"
+    "Usage: quillon-hold [OPTIONS] CARD CARD CARD CARD CARD\n"
+    "   or: quillon-hold [OPTIONS] --batch < hands.txt\n"
+    "   or: quillon-hold --ev [--paytable P] [--bet N] CARD CARD CARD CARD CARD\n"
+    "   or: quillon-hold --return [OPTIONS]\n"
     "\n"
     "Tells which cards of a joker-wild draw poker hand to hold.\n"
     "\n"
@@ -35,6 +43,25 @@ constexpr char kUsage[] =
     "that cannot be read stops the run with a message on stderr and exit status 2,\n"
     "after the answers for the lines before it have been written.\n"
     "\n"
+    "Options:\n"
+    "  --strategy rules|best  rules: the fixed hold rules (the default); best: the hold\n"
+    "                         with the highest expected payout. With --batch, best\n"
+    "                         writes the five digits, a space and the expected payout\n"
+    "                         per coin (\"11110 1.234567\"); every position needs a card.\n"
+    "  --paytable NAME|FILE   the pay table for values: full-pay (the default, the\n"
+    "                         practice table's), 17-7-5, or a file with lines such as\n"
+    "                         \"four of a kind: 20\", one per paying hand, and optionally\n"
+    "                         the natural royal's total at five coins after its payout\n"
+    "                         (\"natural royal flush: 250 4000\"); # starts a comment.\n"
+    "  --bet N                coins bet, 1 to 5 (default 5; it matters for the royal).\n"
+    "  --ev                   every hold of one hand with its expected payout per coin,\n"
+    "                         best first, the best and the rules' hold marked.\n"
+    "  --return               the exact long-run return of the strategy over all\n"
+    "                         2,869,685 deals, and how often each final hand occurs.\n"
+    "                         Ties between holds of equal value go to the hold keeping\n"
+    "                         more cards, then to the one whose digits read first with\n"
+    "                         1 before 0.\n"
+    "\n"
     "--help shows this text, --version the program's version.\n"
     "\n"
     "Exit status: 0 done, 1 read or write error, 2 bad hand or bad usage.\n";
@@ -43,13 +70,14 @@ int UsageError(const std::string& message) {
   return cli::UsageError("quillon-hold", message);
 }
 
-// One hand for a person: the cards, which of them to hold, and the rule that says so.
-int AdviseOne(int argc, char** argv) {
+std::string HandLine(const std::vector<std::string>& words) {
   std::string line;
-  for (int i = 1; i < argc; ++i) {
-    line += argv[i];
-    line += ' ';
-  }
+  for (const std::string& w : words) line += w + ' ';
+  return line;
+}
+
+// One hand for a person: the cards, which of them to hold, and the rule that says so.
+int AdviseOne(const std::string& line) {
   GameSnapshot hand;
   if (const auto error = ParseHand(line, hand)) {
     std::fprintf(stderr, "quillon-hold: %s\n", DescribeHandParseError(*error).c_str());
@@ -179,6 +207,255 @@ int AdviseBatch() {
   return kExitOk;
 }
 
+struct Options {
+  bool batch = false;
+  bool ev = false;
+  bool returnRate = false;
+  StrategyKind strategy = StrategyKind::kRules;
+  bool strategyGiven = false;
+  std::string payTable = "full-pay";
+  int bet = kMaxBet;
+  std::vector<std::string> cards;
+};
+
+std::string Marks(HoldMask hold) {
+  std::string marks;
+  for (int i = 0; i < kHandSize; ++i) marks += (hold >> i) & 1 ? '1' : '0';
+  return marks;
+}
+
+// The cards a hold keeps, in slot order, or "nothing".
+std::string KeptCards(const GameSnapshot& hand, HoldMask hold) {
+  std::string kept;
+  for (int i = 0; i < kHandSize; ++i) {
+    if ((hold >> i) & 1) kept += (kept.empty() ? "" : " ") + FormatSlot(hand.slots[i]);
+  }
+  return kept.empty() ? "nothing" : kept;
+}
+
+HoldMask RulesHold(GameSnapshot hand) {
+  HoldStrategy::evaluate(hand);
+  HoldMask hold = 0;
+  for (int i = 0; i < kHandSize; ++i) hold |= hand.slots[i].holdWanted != 0 ? (1u << i) : 0;
+  return hold;
+}
+
+// Why a hand has no value (an empty position), in the words of the other line errors.
+std::string ValueError(const GameSnapshot& hand) {
+  for (int i = 0; i < kHandSize; ++i) {
+    if (hand.slots[i].present == 0) {
+      return "position " + std::to_string(i + 1) +
+             " has no card (\"--\"); the value needs all five cards";
+    }
+  }
+  return "the hand has no value";
+}
+
+bool LoadTable(const Options& o, PayTable& table) {
+  std::string error;
+  if (!LoadPayTable(o.payTable, table, error)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// One hand: all 32 holds by value, for a person.
+int ListValues(const Options& o) {
+  GameSnapshot hand;
+  if (const auto error = ParseHand(HandLine(o.cards), hand)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", DescribeHandParseError(*error).c_str());
+    return kExitBadInput;
+  }
+  PayTable table;
+  if (!LoadTable(o, table)) return kExitBadInput;
+  const HoldValueTable values(table, o.bet);
+  HoldAdvice advice;
+  if (!values.advise(hand, advice)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", ValueError(hand).c_str());
+    return kExitBadInput;
+  }
+  const HoldMask rules = RulesHold(hand);
+  std::vector<HoldMask> order;
+  for (int h = 0; h < kHoldCount; ++h) order.push_back(static_cast<HoldMask>(h));
+  // The tie rule orders every hold, so the best comes first.
+  std::sort(order.begin(), order.end(),
+            [&](HoldMask a, HoldMask b) { return advice.Better(a, b); });
+  std::string cards;
+  for (const CardSlot& slot : hand.slots) cards += (cards.empty() ? "" : " ") + FormatSlot(slot);
+  std::printf("Hand: %s\n", cards.c_str());
+  std::printf("Pay table: %s, bet %d; expected payout per coin of every hold:\n",
+              table.name.c_str(), o.bet);
+  for (const HoldMask h : order) {
+    std::string note;
+    if (h == advice.best) note += "  <- best";
+    if (h == rules) note += h == advice.best ? ", rules" : "  <- rules";
+    std::printf("  %s  %11.6f  %s%s\n", Marks(h).c_str(), advice.Value(h),
+                KeptCards(hand, h).c_str(), note.c_str());
+  }
+  const double cost = advice.Value(advice.best) - advice.Value(rules);
+  if (rules == advice.best) {
+    std::printf("The rules hold the best: they cost nothing on this hand.\n");
+  } else {
+    std::printf("The rules' hold costs %.6f per coin on this hand.\n", cost);
+  }
+  return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
+}
+
+// One hand, best strategy, for a person.
+int AdviseOneBest(const Options& o) {
+  GameSnapshot hand;
+  if (const auto error = ParseHand(HandLine(o.cards), hand)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", DescribeHandParseError(*error).c_str());
+    return kExitBadInput;
+  }
+  PayTable table;
+  if (!LoadTable(o, table)) return kExitBadInput;
+  const HoldValueTable values(table, o.bet);
+  HoldAdvice advice;
+  if (!values.advise(hand, advice)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", ValueError(hand).c_str());
+    return kExitBadInput;
+  }
+  std::string cards;
+  for (const CardSlot& slot : hand.slots) cards += (cards.empty() ? "" : " ") + FormatSlot(slot);
+  std::printf("Hand: %s\n", cards.c_str());
+  std::printf("Hold: %s\n", KeptCards(hand, advice.best).c_str());
+  std::printf("Value: %.6f per coin (best expected value; %s, bet %d)\n", advice.Value(advice.best),
+              table.name.c_str(), o.bet);
+  return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
+}
+
+int AdviseBatchBest(const Options& o) {
+  PayTable table;
+  if (!LoadTable(o, table)) return kExitBadInput;
+  const HoldValueTable values(table, o.bet);
+  LineReader reader(stdin);
+  std::string out;
+  out.reserve(1 << 17);
+  const auto flush = [&out] {
+    const bool ok =
+        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+    out.clear();
+    if (!ok) {
+      std::fprintf(stderr, "quillon-hold: cannot write the answers: %s\n", std::strerror(errno));
+    }
+    return ok;
+  };
+  std::string_view line;
+  long lineNumber = 0;
+  GameSnapshot hand;
+  HoldAdvice advice;
+  while (reader.next(line)) {
+    ++lineNumber;
+    if (IsBlank(line)) continue;
+    std::string error;
+    if (const auto parseError = ParseHand(line, hand)) {
+      error = DescribeHandParseError(*parseError);
+    } else if (!values.advise(hand, advice)) {
+      error = ValueError(hand);
+    }
+    if (!error.empty()) {
+      if (!flush()) return kExitIoError;
+      std::fprintf(stderr, "quillon-hold: line %ld: %s\n", lineNumber, error.c_str());
+      return kExitBadInput;
+    }
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%s %.6f\n", Marks(advice.best).c_str(),
+                                advice.Value(advice.best));
+    out.append(text, static_cast<std::size_t>(n));
+    if (out.size() >= (1 << 16) && !flush()) return kExitIoError;
+  }
+  if (!flush()) return kExitIoError;
+  if (reader.failed()) {
+    std::fprintf(stderr, "quillon-hold: cannot read the hands: %s\n", std::strerror(errno));
+    return kExitIoError;
+  }
+  return kExitOk;
+}
+
+int PrintReturn(const Options& o) {
+  PayTable table;
+  if (!LoadTable(o, table)) return kExitBadInput;
+  // A progress bar only for a person watching a terminal.
+  const bool bar = isatty(STDERR_FILENO) != 0;
+  int shown = -1;
+  const auto progress = [&](double done) {
+    const int percent = static_cast<int>(done * 100);
+    if (!bar || percent == shown) return;
+    shown = percent;
+    const int width = 40, filled = percent * width / 100;
+    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
+                 std::string(width - filled, ' ').c_str(), percent);
+  };
+  progress(0);
+  const HoldValueTable values(table, o.bet);
+  const StrategyReturn r = ComputeStrategyReturn(values, o.strategy, progress);
+  if (bar) std::fprintf(stderr, "\r%*s\r", 48, "");
+  std::printf("Strategy: %s\n",
+              o.strategy == StrategyKind::kBest ? "best expected value" : "fixed rules");
+  std::printf("Pay table: %s, bet %d\n", table.name.c_str(), o.bet);
+  std::printf("Return: %s %%\n", r.PercentText(6).c_str());
+  std::printf("Final hands (probability per deal):\n");
+  for (int c = kCategoryCount - 1; c >= 0; --c) {
+    const auto category = static_cast<HandCategory>(c);
+    std::printf("  %-20s %.9f\n", CategoryLogName(category), r.Probability(category));
+  }
+  return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
+}
+
+// Reads the options; the remaining words are the cards. Returns an error message or "".
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    // "--" is an empty position, and a word with spaces is several cards at once.
+    if (arg.size() < 2 || arg[0] != '-' || arg == "--" ||
+        arg.find_first_of(" \t") != std::string_view::npos) {
+      o.cards.emplace_back(arg);
+      continue;
+    }
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--batch") {
+      o.batch = true;
+    } else if (arg == "--ev") {
+      o.ev = true;
+    } else if (arg == "--return") {
+      o.returnRate = true;
+    } else if (arg == "--strategy") {
+      if (!value(v)) return "--strategy needs rules or best";
+      if (v == "rules") {
+        o.strategy = StrategyKind::kRules;
+      } else if (v == "best") {
+        o.strategy = StrategyKind::kBest;
+      } else {
+        return "unknown strategy \"" + v + "\" (rules or best)";
+      }
+      o.strategyGiven = true;
+    } else if (arg == "--paytable") {
+      if (!value(o.payTable)) return "--paytable needs a name or a file";
+    } else if (arg == "--bet") {
+      if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '5') {
+        return "--bet needs a number from 1 to 5";
+      }
+      o.bet = v[0] - '0';
+    } else {
+      return "unknown option " + std::string(arg);
+    }
+  }
+  if (o.batch + o.ev + o.returnRate > 1) return "--batch, --ev and --return go alone";
+  if ((o.batch || o.returnRate) && !o.cards.empty()) {
+    return std::string(o.batch ? "--batch reads the hands from stdin" : "--return") +
+           " and takes no cards";
+  }
+  if (!o.batch && !o.returnRate && o.cards.empty()) return "no hand given";
+  return "";
+}
+
 }  // namespace
 }  // namespace quillon
 
@@ -190,12 +467,17 @@ int main(int argc, char** argv) {
       option != cli::StandardOption::kNone) {
     return cli::AnswerStandardOption(option, "quillon-hold", kUsage);
   }
-  if (first == "--batch") {
-    if (argc > 2) return UsageError("--batch reads the hands from stdin and takes no cards");
-    return AdviseBatch();
+  Options o;
+  if (const std::string error = ParseOptions(argc, argv, o); !error.empty()) {
+    return UsageError(error);
   }
-  if (first.size() > 1 && first[0] == '-' && first != "--") {  // "--" is an empty position
-    return UsageError("unknown option " + std::string(first));
-  }
-  return AdviseOne(argc, argv);
+  // A table given but not used (the rules' advice) is still checked, so a typing error
+  // in it does not pass unnoticed.
+  PayTable table;
+  if (!LoadTable(o, table)) return kExitBadInput;
+  if (o.returnRate) return PrintReturn(o);
+  if (o.ev) return ListValues(o);
+  if (o.strategy == StrategyKind::kBest) return o.batch ? AdviseBatchBest(o) : AdviseOneBest(o);
+  if (o.batch) return AdviseBatch();
+  return AdviseOne(HandLine(o.cards));
 }

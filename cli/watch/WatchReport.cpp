@@ -79,6 +79,12 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
   out += "  advice hold" + (keep.empty() ? std::string(" nothing") : keep) + " (" +
          HoldStrategy::RuleName(code) + "): ";
   out += toggles.empty() ? "DRAW\n" : "click card" + toggles + ", then DRAW\n";
+  if (advisor_ != nullptr && advisor_->bestChosen()) {
+    const HoldAdvisor::Advice best = advisor_->AdviseCopy(reading.snapshot, reading.bet);
+    out += "  " + (best.best ? advisor_->DescribeAdvice(reading.snapshot, best)
+                             : std::string("Best hold: needs all five cards read")) +
+           "\n";
+  }
   return out;
 }
 

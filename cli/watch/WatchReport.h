@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "control/HoldAdvisor.h"
 #include "core/Cards.h"
 
 namespace quillon::watch {
@@ -27,12 +28,17 @@ std::string CardText(const CardSlot& slot);
 
 class WatchReport {
  public:
+  // With an advisor in best-value mode, a dealt hand also gets a line with the best hold and
+  // its value beside the rules' hold's value.
+  void UseAdvisor(const HoldAdvisor* advisor) { advisor_ = advisor; }
+
   // The text to print for this reading (lines ending in '\n'), or nothing when neither the
   // state, the figures nor the cards on a dealt screen changed since the last reading.
   std::optional<std::string> Update(const Reading& reading);
 
  private:
   std::optional<Reading> last_;
+  const HoldAdvisor* advisor_ = nullptr;
 };
 
 }  // namespace quillon::watch

@@ -19,6 +19,7 @@
 #endif
 #include "cli/common/StandardOptions.h"
 #include "cli/watch/WatchReport.h"
+#include "core/PayTable.h"
 
 namespace {
 
@@ -28,15 +29,19 @@ void OnSignal(int) { g_stop = 1; }
 
 const char kUsage[] =
     "Usage: quillon-watch [--display NAME] [--seconds N] [--references DIR]\n"
+    "                     [--paytable NAME|FILE]\n"
     "\n"
     "Watches the desktop for the joker poker game canvas and prints what Quillon reads from\n"
     "it: each change of the game state, the tokens, the bet, the number of hands played and,\n"
-    "while cards are dealt, the five cards with the hold advice. It never clicks.\n"
+    "while cards are dealt, the five cards with the hold advice of the fixed rules and the\n"
+    "hold of best expected value, with the values of both. It never clicks.\n"
     "\n"
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
     "  --seconds N     stop after N seconds (default: run until Ctrl-C)\n"
     "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
     "                  $XDG_DATA_HOME/quillon/references when it exists)\n"
+    "  --paytable P    the pay table for the values: full-pay (default), 17-7-5 or a\n"
+    "                  pay table file (see quillon-hold --help)\n"
     "  --help          show this text\n"
     "  --version       show the program's version\n"
     "\n"
@@ -88,19 +93,31 @@ int main(int argc, char** argv) {
   std::string display;
   long seconds = -1;
   std::string references;
+  quillon::Settings advice;
+  advice.Strategy = "best";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (const auto option = quillon::cli::ClassifyStandardOption(arg);
         option != quillon::cli::StandardOption::kNone) {
       return quillon::cli::AnswerStandardOption(option, "quillon-watch", kUsage);
     }
-    if ((arg == "--display" || arg == "--seconds" || arg == "--references") && i + 1 >= argc) {
+    if ((arg == "--display" || arg == "--seconds" || arg == "--references" ||
+         arg == "--paytable") &&
+        i + 1 >= argc) {
       return quillon::cli::UsageError("quillon-watch", arg + " needs a value");
     }
     if (arg == "--display") {
       display = argv[++i];
     } else if (arg == "--references") {
       references = argv[++i];
+    } else if (arg == "--paytable") {
+      advice.PayTable = argv[++i];
+      quillon::PayTable table;
+      std::string error;
+      if (!quillon::LoadPayTable(advice.PayTable, table, error)) {
+        std::fprintf(stderr, "quillon-watch: %s\n", error.c_str());
+        return 2;
+      }
     } else if (arg == "--seconds") {
       char* end = nullptr;
       seconds = std::strtol(argv[++i], &end, 10);
@@ -153,6 +170,10 @@ int main(int argc, char** argv) {
   quillon::CGameMonitor monitor(*desktop, referenceSet);
   QueueSink sink;
   quillon::watch::WatchReport report;
+  quillon::HoldAdvisor advisor;
+  advisor.Configure(advice);
+  advisor.WaitUntilBuilt();  // a fraction of a second, before anything is shown
+  report.UseAdvisor(&advisor);
   monitor.Start(&sink);
   const auto start = std::chrono::steady_clock::now();
   while (g_stop == 0) {

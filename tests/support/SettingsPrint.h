@@ -12,7 +12,8 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
       << ", MinimizeToTray " << s.MinimizeToTray << ", AlwaysPlayAgain " << s.AlwaysPlayAgain
       << ", PlaySoundOnStart " << s.PlaySoundOnStart << ", PlaySpeed " << s.PlaySpeed
       << ", PlayTime " << s.PlayTime << ", BetValue " << s.BetValue << ", SoundFile \""
-      << s.SoundFile << "\"}";
+      << s.SoundFile << "\", Strategy \"" << s.Strategy << "\", PayTable \"" << s.PayTable
+      << "\"}";
 }
 
 }  // namespace quillon

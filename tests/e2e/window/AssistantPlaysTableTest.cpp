@@ -180,5 +180,63 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   }
 }
 
+// The same on the best-value strategy, chosen in the settings file: at least twenty hands,
+// each held exactly as quillon-hold --batch --strategy best advises.
+TEST_F(AssistantPlaysTableTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
+  const fs::path quillon = dir_ / "quillon";
+  fs::copy_file(QUILLON_BIN, quillon);
+  std::ofstream(dir_ / "Brisolt.ini")
+      << "[SPEED]\nPlaySpeed:=100\n[STRATEGY]\nStrategy:=best\nPayTable:=full-pay\n";
+  const fs::path handLog = dir_ / "hands.jsonl";
+  table_.Start({TABLE_BIN, "--seed", "15151515", "--hand-log", handLog.string()},
+               (dir_ / "table.log").string());
+  quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
+
+  WindowId window = 0;
+  ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
+      << "the assistant's window did not appear; its log:\n" << ReadAll(dir_ / "quillon.log");
+  PortPoint start;
+  ASSERT_TRUE(WaitFor(30, [&] { return FindButton(window, {"STARTU", "STARTF"}, start); }))
+      << "START never became enabled";
+  Click(window, {start.x + 49, start.y + 15});
+  constexpr std::size_t kHands = 22;
+  ASSERT_TRUE(WaitFor(480, [&] { return test::ReadHandLog(handLog).size() >= kHands; }))
+      << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
+      << ReadAll(dir_ / "table.log");
+
+  const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog);
+  std::string batch;
+  for (const test::LoggedHand& h : hands) {
+    for (const std::string& card : h.dealt) batch += card + " ";
+    batch += "\n";
+  }
+  std::ofstream(dir_ / "dealt.txt") << batch;
+  const auto advise = [&](const std::string& options, const fs::path& out) {
+    const std::string command = std::string(HOLD_BIN) + " --batch " + options + " < " +
+                                (dir_ / "dealt.txt").string() + " > " + out.string();
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(advise("--strategy best", dir_ / "best.txt"), 0);
+  ASSERT_EQ(advise("", dir_ / "rules.txt"), 0);
+  std::istringstream best(ReadAll(dir_ / "best.txt")), rules(ReadAll(dir_ / "rules.txt"));
+  int differFromRules = 0;
+  for (std::size_t i = 0; i < hands.size(); ++i) {
+    EXPECT_EQ(hands[i].bet, 5) << "hand " << i;  // BET MAX, the default
+    std::string mask, rulesMask;
+    double value = 0;
+    int code = 0;
+    ASSERT_TRUE(best >> mask >> value) << "no advice for hand " << i;
+    ASSERT_TRUE(rules >> code >> rulesMask) << "no rules' advice for hand " << i;
+    std::string held;
+    for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, mask) << "hand " << i << ": " << hands[i].dealt[0] << " " << hands[i].dealt[1]
+                          << " " << hands[i].dealt[2] << " " << hands[i].dealt[3] << " "
+                          << hands[i].dealt[4];
+    differFromRules += mask != rulesMask ? 1 : 0;
+  }
+  // The run shows the strategy at work: some of its holds are not the rules' holds.
+  EXPECT_GT(differFromRules, 0);
+}
+
 }  // namespace
 }  // namespace quillon

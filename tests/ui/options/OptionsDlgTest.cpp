@@ -214,5 +214,50 @@ TEST(OptionsDlg, OkHandsTheEditedCopyBack) {
   EXPECT_EQ(mine, expected);
 }
 
+TEST(OptionsDlg, StrategyAndPayTableTransfer) {
+  const struct {
+    int strategyIndex;
+    const char* typed;
+    const char* strategy;
+    const char* payTable;
+  } cases[] = {
+      {1, "17-7-5", "best", "17-7-5"},
+      {1, "  /home/me/my table.txt ", "best", "/home/me/my table.txt"},
+      {0, "", "rules", "full-pay"},  // an empty box means the default table
+  };
+  for (const auto& c : cases) {
+    Settings mine;
+    const bool ok = RunOptionsDialog(mine, nullptr, [&](COptionsDlg& dlg) {
+      dlg.show();
+      qobject_cast<QComboBox*>(dlg.Control(COptionsDlg::IDC_STRATEGY))->setCurrentIndex(c.strategyIndex);
+      qobject_cast<QComboBox*>(dlg.Control(COptionsDlg::IDC_PAY_TABLE))->setEditText(c.typed);
+      qobject_cast<QPushButton*>(dlg.Control(COptionsDlg::IDOK_BUTTON))->click();
+      return dlg.result();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(mine.Strategy, c.strategy) << c.typed;
+    EXPECT_EQ(mine.PayTable, c.payTable) << c.typed;
+  }
+
+  // The controls show the settings, and Default puts back the rules and full pay.
+  Settings mine;
+  mine.Strategy = "best";
+  mine.PayTable = "17-7-5";
+  bool shown = false, reset = false;
+  RunOptionsDialog(mine, nullptr, [&](COptionsDlg& dlg) {
+    dlg.show();
+    auto* strategy = qobject_cast<QComboBox*>(dlg.Control(COptionsDlg::IDC_STRATEGY));
+    auto* table = qobject_cast<QComboBox*>(dlg.Control(COptionsDlg::IDC_PAY_TABLE));
+    shown = strategy->currentData().toString() == "best" && table->currentText() == "17-7-5";
+    qobject_cast<QPushButton*>(dlg.Control(COptionsDlg::IDC_DEFAULT))->click();
+    reset = strategy->currentData().toString() == "rules" && table->currentText() == "full-pay";
+    qobject_cast<QPushButton*>(dlg.Control(COptionsDlg::IDCANCEL_BUTTON))->click();
+    return dlg.result();
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(mine.Strategy, "best");
+}
+
 }  // namespace
 }  // namespace quillon

@@ -213,5 +213,49 @@ TEST_F(TovikDlgTest, PaintingTheFaceShowsTheMonitorsHand) {
   for (const CardSlot& slot : monitor.snapshot.slots) EXPECT_EQ(slot.holdWanted, 0);
 }
 
+// With the best-value strategy the arrows, PLAY and the tooltip follow the best hold: the
+// rules throw Ah Kd Qc Js 3h away, the best hold keeps the ace and the king.
+TEST_F(TovikDlgTest, BestValueModeAdvisesTheBestHoldAndShowsItsValue) {
+  monitor.stateWord = HandDealt;
+  monitor.betShown = 5;
+  const int ranks[] = {12, 11, 10, 9, 1}, suits[] = {1, 0, 3, 2, 1};
+  for (int i = 0; i < 5; ++i) SetCard(monitor.snapshot.slots[i], ranks[i], suits[i], false);
+  const auto arrows = [&] {
+    QImage image(227, 328, QImage::Format_RGB32);
+    QPainter painter(&image);
+    window->PaintFace(painter);
+    painter.end();
+    std::string marks;
+    for (int left : {37, 69, 101, 133, 165}) {
+      marks += image.pixel(left + 10, 35) == qRgb(255, 0, 0) ? '1' : '0';
+    }
+    return marks;
+  };
+  EXPECT_EQ(arrows(), "00000");  // the rules: draw five new cards
+  EXPECT_EQ(window->face()->toolTip(), "");
+
+  window->settings().Strategy = "best";
+  window->ApplyWindowSettings();
+  window->advisor().WaitUntilBuilt();
+  EXPECT_EQ(arrows(), "11000");
+  EXPECT_EQ(window->face()->toolTip(),
+            "Best hold: Ah Kd, 0.447676 per coin (the rules' hold 0.295463; full-pay, bet 5)");
+  for (const CardSlot& slot : monitor.snapshot.slots) EXPECT_EQ(slot.holdWanted, 0);
+
+  window->OnPlay();
+  EXPECT_EQ(monitor.commands,
+            (std::vector<RecordedCommand>{{FocusGame, 0}, {ClickCard, 0}}));
+
+  monitor.stateWord = AwaitingBet;
+  arrows();
+  EXPECT_EQ(window->face()->toolTip(), "Best expected value, pay table full-pay");
+
+  window->settings().Strategy = "rules";
+  window->ApplyWindowSettings();
+  monitor.stateWord = HandDealt;
+  EXPECT_EQ(arrows(), "00000");
+  EXPECT_EQ(window->face()->toolTip(), "");
+}
+
 }  // namespace
 }  // namespace quillon

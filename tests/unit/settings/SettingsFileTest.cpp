@@ -249,5 +249,46 @@ TEST_F(SettingsFile, SaveKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(EntriesInDir(), 2u);
 }
 
+TEST_F(SettingsFile, StrategySectionReadsBadValuesAsDefaultsAndAppearsOnlyWhenChosen) {
+  const struct {
+    const char* file;
+    const char* strategy;
+    const char* payTable;
+  } cases[] = {
+      {"[GAME]\nBetValue:=2\n", "rules", "full-pay"},  // an older file
+      {"[STRATEGY]\nStrategy:=best\nPayTable:=17-7-5\n", "best", "17-7-5"},
+      {"[STRATEGY]\nStrategy:=BEST\nPayTable:=\n", "rules", "full-pay"},
+      {"[STRATEGY]\nStrategy:=1\nPayTable:=  /home/me/my table.txt \n", "rules",
+       "/home/me/my table.txt"},
+      {"[STRATEGY]\nStrategy=best\n", "rules", "full-pay"},  // keys end in a colon
+  };
+  for (const auto& c : cases) {
+    Write(path_, c.file);
+    Settings s;
+    LoadSettings(s, path_);
+    EXPECT_EQ(s.Strategy, c.strategy) << c.file;
+    EXPECT_EQ(s.PayTable, c.payTable) << c.file;
+    EXPECT_EQ(s.BetValue, std::string(c.file).find("BetValue") != std::string::npos ? 2 : -1);
+  }
+
+  // Saving the defaults adds no section; choosing best does, and going back to the rules
+  // keeps the section with the new value.
+  Write(path_, "");
+  Settings s;
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_EQ(Read(path_).find("STRATEGY"), std::string::npos);
+  s.Strategy = "best";
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_NE(Read(path_).find("[STRATEGY]\nStrategy:=best\nPayTable:=full-pay\n"), std::string::npos)
+      << Read(path_);
+  s.Strategy = "rules";
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_NE(Read(path_).find("[STRATEGY]\nStrategy:=rules\n"), std::string::npos);
+  Settings back;
+  back.Strategy = "best";
+  LoadSettings(back, path_);
+  EXPECT_EQ(back, s);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -196,4 +196,112 @@ TEST_F(HoldTool, UsageErrorsAndHelp) {
   }
 }
 
+// The best-value modes. Pat hands are worth exactly what they pay: 4000 / 5 coins for a
+// natural royal at five coins, 250 at one.
+TEST_F(HoldTool, BestStrategyBatchWritesMarksAndValue) {
+  const struct {
+    std::vector<std::string> args;
+    const char* input;
+    const char* out;
+  } cases[] = {
+      {{"--batch", "--strategy", "best"},
+       "As Ks Qs Js Ts\n\n9c 9d 9h 9s Jk\nAs Ks Qs Js Jk\n",
+       "11111 800.000000\n11111 200.000000\n11111 100.000000\n"},
+      {{"--strategy", "best", "--bet", "1", "--batch"}, "As Ks Qs Js Ts\n", "11111 250.000000\n"},
+      {{"--batch", "--strategy", "best", "--paytable", "17-7-5"},
+       "As Ks Qs Js Ts\n",
+       "11111 1000.000000\n"},
+      // Four to a flush against a low pair, the value worked out by hand: nine hearts of
+      // 47 unknown plus the joker make a flush (5), three kings a pair of kings (1).
+      {{"--batch", "--strategy", "best"}, "7h 7d 2h 9h Kh\n", "10111 1.104167\n"},
+      {{"--batch", "--strategy", "rules"}, "7h 7d 2h 9h Kh\n", "7 10111\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = run(c.args, c.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.input;
+  }
+  EXPECT_NEAR((10.0 * 5 + 3 * 1) / 48, 1.104167, 5e-7);
+
+  // An empty position is a malformed line here, reported like the others.
+  for (const char* bad : {"-- Ks Qs Js Jk", "As Ks Qs Js", "As Ks Qs Js Xx"}) {
+    const ToolRun r = run({"--batch", "--strategy", "best"},
+                          "As Ks Qs Js Ts\n" + std::string(bad) + "\n9c 9d 9h 9s Jk\n");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "11111 800.000000\n");
+    EXPECT_EQ(r.err.rfind("quillon-hold: line 2: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  const ToolRun empty = run({"--batch", "--strategy", "best"}, "-- Ks Qs Js Jk\n");
+  EXPECT_NE(empty.err.find("position 1 has no card"), std::string::npos) << empty.err;
+}
+
+TEST_F(HoldTool, EveryHoldByValueWithBothChoicesMarked) {
+  // The rules throw this hand away; keeping the ace and king is worth more.
+  const ToolRun r = run({"--ev", "Ah", "Kd", "Qc", "Js", "3h"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u + 32u + 1u) << r.out;
+  EXPECT_EQ(lines[0], "Hand: Ah Kd Qc Js 3h");
+  EXPECT_EQ(lines[2], "  11000     0.447676  Ah Kd  <- best");
+  double last = 1e9;
+  int rulesLines = 0;
+  for (int i = 2; i < 34; ++i) {
+    const double value = std::stod(lines[i].substr(9, 12));
+    EXPECT_LE(value, last) << lines[i];
+    last = value;
+    if (lines[i].find("<- rules") != std::string::npos) {
+      ++rulesLines;
+      EXPECT_EQ(lines[i], "  00000     0.295463  nothing  <- rules");
+    }
+  }
+  EXPECT_EQ(rulesLines, 1);
+  EXPECT_EQ(lines[34], "The rules' hold costs 0.152213 per coin on this hand.");
+
+  const ToolRun same = run({"--ev", "As Ks Qs Js Jk"});
+  EXPECT_NE(same.out.find("11111   100.000000  As Ks Qs Js Jk  <- best, rules"), std::string::npos);
+  EXPECT_NE(same.out.find("they cost nothing"), std::string::npos);
+}
+
+TEST_F(HoldTool, ReturnOfTheRulesOverEveryDeal) {
+  const ToolRun r = run({"--return", "--strategy", "rules"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Pay table: full-pay, bet 5\nReturn: 93.998261 %\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  natural royal flush  0.000007087\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "") << "no progress bar when stderr is not a terminal";
+}
+
+TEST_F(HoldTool, BestModeUsageErrors) {
+  char dir[] = "/tmp/quillon-hold-table.XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string table = std::string(dir) + "/t.txt";
+  std::ofstream(table) << "# mine\nnatural royal flush: 250\nfive of a kind: lots\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--bet", "0", "As", "Ks", "Qs", "Js", "Ts"}, "--bet needs a number from 1 to 5"},
+      {{"--bet", "6", "--batch"}, "--bet needs a number from 1 to 5"},
+      {{"--bet"}, "--bet needs a number from 1 to 5"},
+      {{"--strategy", "smart", "--batch"}, "unknown strategy \"smart\""},
+      {{"--return", "As"}, "--return and takes no cards"},
+      {{"--ev", "--batch"}, "go alone"},
+      {{"--paytable", "nope", "As", "Ks", "Qs", "Js", "Ts"}, "unknown pay table \"nope\""},
+      {{"--paytable", table, "--ev", "As", "Ks", "Qs", "Js", "Ts"},
+       ": line 3: payout \"lots\" is not a whole number"},
+      {{"--ev", "-- Ks Qs Js Ts"}, "position 1 has no card"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  std::remove(table.c_str());
+  rmdir(dir);
+}
+
 }  // namespace

@@ -54,6 +54,31 @@ TEST(WatchReport, PrintsChangesOnlyAndTheAdviceOnADealtScreen) {
   EXPECT_NE(text->find("click card 2, 4, then DRAW"), std::string::npos);
 }
 
+TEST(WatchReport, BothAdvicesWithTheirValuesWhenAnAdvisorIsGiven) {
+  HoldAdvisor advisor;
+  Settings best;
+  best.Strategy = "best";
+  advisor.Configure(best);
+  advisor.WaitUntilBuilt();
+  WatchReport report;
+  report.UseAdvisor(&advisor);
+  const int none[] = {0, 0, 0, 0, 0};
+  const int suits[] = {1, 0, 3, 2, 1};
+  auto text = report.Update(Dealt("AKQJ3", suits, none));
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("  advice hold nothing (nothing): DRAW\n"
+                       "  Best hold: Ah Kd, 0.447676 per coin (the rules' hold 0.295463; "
+                       "full-pay, bet 5)\n"),
+            std::string::npos)
+      << *text;
+
+  Reading missing = Dealt("AKQJ3", suits, none);
+  missing.snapshot.slots[2] = CardSlot{};
+  text = report.Update(missing);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("  Best hold: needs all five cards read\n"), std::string::npos) << *text;
+}
+
 TEST(WatchReport, NamesStatesAndHidesTokensOfAFunGame) {
   WatchReport report;
   Reading r;
