@@ -66,7 +66,7 @@ WindowEnvironment WindowEnvironment::Desktop() {
   };
   environment.settingsFile = CConfig::DefaultPath();
   environment.trayShell = CreateQtTrayShell;
-  environment.tickerUrl = kTickerFileUrl;
+  environment.tickerUrl = TickerFileUrl();
   return environment;
 }
 
