@@ -105,6 +105,7 @@ void CGameMonitor::QueueCommand(std::int32_t code, std::int32_t arg) {
   } catch (const std::bad_alloc&) {
     return;  // the queue cannot grow: the command is dropped
   }
+  commandsQueued_.fetch_add(1);
   events_.Set(kCommandEvent);
 }
 
@@ -137,6 +138,10 @@ void CGameMonitor::ThreadProc() {
 }
 
 void CGameMonitor::Notify(std::int32_t state) {
+  // Polls and commands never overlap on this thread, so every command counted done had
+  // finished before this state was read. Published before the state word, so a reader that
+  // takes this count first never pairs it with an older state.
+  commandsDoneBeforeState_.store(commandsDone_.load());
   const std::int32_t old = state_.exchange(state);
   std::scoped_lock guard(sinkLock_);
   if (sink_ == nullptr) return;
@@ -208,6 +213,7 @@ void CGameMonitor::ExecuteCommands() {
     }
     const std::int32_t delay = commandDelayMs_.load();
     port_.Sleep(static_cast<std::uint32_t>(delay > kMinCommandPauseMs ? delay : kMinCommandPauseMs));
+    commandsDone_.fetch_add(1);
   }
 }
 

@@ -1,10 +1,13 @@
 #include "ui/TovikApp.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
@@ -39,6 +42,16 @@ int CTovikApp::Run(int& argc, char** argv) {
   if (tickerUrl != nullptr) {
     environment.tickerUrl = tickerUrl;
     environment.tickerUrlFromCommandLine = true;
+  }
+  // For the end-to-end tests only: QUILLON_TEST_WINDOW_STALL=EVERY:MS holds the window thread
+  // up for MS milliseconds at every EVERY-th notification, so that notifications pile up.
+  if (const char* stall = std::getenv("QUILLON_TEST_WINDOW_STALL")) {
+    int every = 0, ms = 0;
+    if (std::sscanf(stall, "%d:%d", &every, &ms) == 2 && every > 0 && ms > 0) {
+      environment.beforeNotification = [every, ms, count = 0]() mutable {
+        if (++count % every == 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      };
+    }
   }
 
   CGameMonitor monitor(*port);

@@ -159,6 +159,7 @@ void CTovikDlg::OnGameState(std::int32_t state, bool changed) {
 }
 
 void CTovikDlg::OnMonitorNotify(std::int32_t state, std::int32_t changed) {
+  if (environment_.beforeNotification) environment_.beforeNotification();
   controller_.OnMonitorNotify(state, changed);
 }
 

@@ -1,6 +1,7 @@
 // quillon plays ten hands of the practice table on its own: both run as separate programs
 // on a private Xvfb + fluxbox desktop, START is pressed through XTest, and every hand's held
-// cards in the table's hand log must be what quillon-hold advises for the dealt cards.
+// cards in the table's hand log must be what quillon-hold advises for the dealt cards, also
+// while the assistant's window thread keeps falling behind its notifications.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -62,7 +63,12 @@ bool FindPicture(const PixelRows& frame, const DibImage& picture, PortPoint& at)
   return false;
 }
 
-class AssistantPlaysTableTest : public ::testing::Test {
+struct PlayCase {
+  const char* name;
+  std::string windowStall;  // QUILLON_TEST_WINDOW_STALL for the assistant; empty: none
+};
+
+class AssistantPlaysTableTest : public ::testing::TestWithParam<PlayCase> {
  protected:
   void SetUp() override {
     test::XSession::Options options;
@@ -123,7 +129,7 @@ class AssistantPlaysTableTest : public ::testing::Test {
   test::ChildProcess quillon_;
 };
 
-TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
+TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   // The assistant runs from its own folder so that its settings file is this test's:
   // the fastest play speed, and a fixed bet of three so BET ONE and DEAL are both used.
   const fs::path quillon = dir_ / "quillon";
@@ -133,7 +139,12 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
 
   table_.Start({TABLE_BIN, "--seed", "20261212", "--hand-log", handLog.string()},
                (dir_ / "table.log").string());
-  quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
+  if (GetParam().windowStall.empty()) {
+    quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
+  } else {
+    quillon_.Start({"env", "QUILLON_TEST_WINDOW_STALL=" + GetParam().windowStall, quillon.string()},
+                   (dir_ / "quillon.log").string());
+  }
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
@@ -179,6 +190,14 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
                           << hands[i].dealt[4];
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, AssistantPlaysTableTest,
+    ::testing::Values(PlayCase{"WindowKeepsUp", ""},
+                      // Every fifth notification the window thread is held up for 0.6 s, so
+                      // half a dozen notifications read before its last action pile up.
+                      PlayCase{"WindowFallsBehind", "5:600"}),
+    [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon
