@@ -32,7 +32,10 @@ const char kUsage[] =
     "  --help          show this text\n"
     "\n"
     "States: NoGame (no game window found), UnknownScreen (game found, screen not\n"
-    "recognised), AwaitingBet, ReadyToDeal, HandDealt, LeaveGameDialog.\n";
+    "recognised), AwaitingBet, ReadyToDeal, HandDealt, LeaveGameDialog.\n"
+    "\n"
+    "Exit status: 0 when stopped, 1 when the display cannot be used or its X server goes\n"
+    "away, 2 for a bad option.\n";
 
 // The monitor calls this on its own thread; it only hands the state to the main thread.
 class QueueSink : public quillon::CGameMonitorSink {
@@ -121,7 +124,13 @@ int main(int argc, char** argv) {
   quillon::watch::WatchReport report;
   monitor.Start(&sink);
   const auto start = std::chrono::steady_clock::now();
+  bool lost = false;
   while (g_stop == 0) {
+    // Without its server nothing can be found or read any more: say so and end.
+    if (desktop->ConnectionLost()) {
+      lost = true;
+      break;
+    }
     if (seconds >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds)) {
       break;
     }
@@ -134,7 +143,10 @@ int main(int argc, char** argv) {
     }
   }
   monitor.Stop();
+  if (lost) {
+    std::fprintf(stderr, "quillon-watch: lost the connection to the X server; stopping\n");
+  }
   std::printf("quillon-watch: stopped after %d hand%s\n", monitor.handsPlayed(),
               monitor.handsPlayed() == 1 ? "" : "s");
-  return 0;
+  return lost ? 1 : 0;
 }

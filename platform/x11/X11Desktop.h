@@ -51,6 +51,10 @@ class X11Desktop : public DesktopPort {
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t ms) override;
 
+  // True once the connection to the X server is broken (the server went away): every
+  // request fails from then on, so a program should end rather than carry on blind.
+  bool ConnectionLost();
+
  private:
   struct Impl;
   explicit X11Desktop(std::unique_ptr<Impl> impl);
