@@ -9,9 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "control/MonitorSurface.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
-#include "control/MonitorSurface.h"
+#include "platform/x11/X11InstanceGuard.h"
 #include "ui/TovikDlg.h"
 
 namespace quillon {
@@ -34,6 +35,22 @@ int CTovikApp::Run(int& argc, char** argv) {
   if (!port) {
     std::fprintf(stderr, "quillon: cannot use the X display: %s\n", error.c_str());
     return 1;
+  }
+  // One assistant per user and display: two would click into each other's hands.
+  X11InstanceGuard::Outcome outcome = X11InstanceGuard::Outcome::kFailed;
+  WindowId running = 0;
+  std::string guardError;
+  std::unique_ptr<X11InstanceGuard> guard =
+      X11InstanceGuard::Claim("", "QUILLON", outcome, running, guardError);
+  if (outcome == X11InstanceGuard::Outcome::kAlreadyRunning) {
+    if (running != 0) port->BringToFront(running);
+    std::fprintf(stderr, "quillon: already running for this user on this display; %s\n",
+                 running != 0 ? "brought its window to the front" : "its window is not up yet");
+    return 0;
+  }
+  if (!guard) {
+    std::fprintf(stderr, "quillon: cannot tell whether another quillon runs (%s); starting\n",
+                 guardError.c_str());
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillon"));
@@ -58,6 +75,7 @@ int CTovikApp::Run(int& argc, char** argv) {
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
     CTovikDlg window(surface, environment);
+    if (guard) guard->PublishWindow(static_cast<WindowId>(window.winId()));
     window.exec();
   }  // the window stops the monitor when it closes
   return 0;

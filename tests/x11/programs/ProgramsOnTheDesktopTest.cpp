@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,14 +48,21 @@ class ScratchDir {
   fs::path path_;
 };
 
+constexpr char kCaption[] = "Quillon 2.1 - Lumo Version";
+constexpr char kTableTitle[] = "Joker Poker - Lumo Games - Browser";
+
+std::vector<WindowId> TopLevelsTitled(DesktopPort& desktop, const std::string& title) {
+  std::vector<WindowId> found;
+  for (const WindowId w : desktop.TopLevelWindows()) {
+    if (desktop.Title(w) == title) found.push_back(w);
+  }
+  return found;
+}
+
 bool HasTopLevelTitled(const std::string& display, const std::string& title) {
   std::string error;
   const auto desktop = X11Desktop::Create(display, error);
-  if (!desktop) return false;
-  for (const WindowId w : desktop->TopLevelWindows()) {
-    if (desktop->Title(w) == title) return true;
-  }
-  return false;
+  return desktop && !TopLevelsTitled(*desktop, title).empty();
 }
 
 TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
@@ -72,13 +82,13 @@ TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
        "", "watching", "quillon-watch: lost the connection to the X server"},
       {"quillon-table",
        [](const std::string&, const fs::path&) { return std::vector<std::string>{TABLE_BIN}; },
-       "Joker Poker - Lumo Games - Browser", "", "quillon-table: lost the connection to the X server"},
+       kTableTitle, "", "quillon-table: lost the connection to the X server"},
       {"quillon",
        [](const std::string&, const fs::path& dir) {
          return std::vector<std::string>{(dir / "quillon").string()};
        },
        // The window's own connection breaks first: Qt ends the program with its message.
-       "Quillon 2.1 - Lumo Version", "", "The X11 connection broke"},
+       kCaption, "", "The X11 connection broke"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,6 +115,58 @@ TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
     EXPECT_NE(ReadAll(log).find(c.message), std::string::npos) << ReadAll(log);
     session.Stop();
   }
+}
+
+TEST(ProgramsOnTheDesktop, ASecondAssistantRaisesTheFirstAndLeaves) {
+  test::XSession session;
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  const auto desktop = X11Desktop::Create(session.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  const ScratchDir dir("quillon-second");
+  const fs::path quillon = dir.path() / "quillon";
+  fs::copy_file(QUILLON_BIN, quillon);
+  const auto log = [&](const char* name) { return (dir.path() / name).string(); };
+
+  test::ChildProcess table({TABLE_BIN}, log("table.log"));
+  test::ChildProcess first({quillon.string()}, log("first.log"));
+  std::vector<WindowId> assistants;
+  WindowId tableWindow = 0;
+  ASSERT_TRUE(test::Eventually(
+      [&] {
+        assistants = TopLevelsTitled(*desktop, kCaption);
+        const std::vector<WindowId> tables = TopLevelsTitled(*desktop, kTableTitle);
+        tableWindow = tables.empty() ? 0 : tables[0];
+        return assistants.size() == 1 && tableWindow != 0;
+      },
+      30, 50));
+  const WindowId firstWindow = assistants[0];
+  desktop->BringToFront(tableWindow);
+  ASSERT_TRUE(test::Eventually([&] { return desktop->ForegroundWindow() == tableWindow; }, 10, 20));
+
+  // The second start says so, brings the first window forward and leaves with status 0.
+  test::ChildProcess second({quillon.string()}, log("second.log"));
+  const std::optional<int> status = second.WaitExit(20);
+  ASSERT_TRUE(status.has_value()) << "the second assistant kept running";
+  EXPECT_EQ(*status, 0);
+  EXPECT_NE(ReadAll(log("second.log"))
+                .find("quillon: already running for this user on this "
+                      "display; brought its window to the front"),
+            std::string::npos)
+      << ReadAll(log("second.log"));
+  EXPECT_TRUE(test::Eventually([&] { return desktop->ForegroundWindow() == firstWindow; }, 10, 20));
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(TopLevelsTitled(*desktop, kCaption), std::vector<WindowId>{firstWindow});
+
+  // An assistant that crashed leaves nothing behind: the next start runs.
+  first.Kill(SIGKILL);
+  ASSERT_TRUE(
+      test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).empty(); }, 10, 20));
+  test::ChildProcess third({quillon.string()}, log("third.log"));
+  EXPECT_TRUE(
+      test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).size() == 1; }, 30, 50))
+      << ReadAll(log("third.log"));
+  EXPECT_TRUE(third.running()) << ReadAll(log("third.log"));
 }
 
 }  // namespace
