@@ -21,6 +21,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/HandLog.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
@@ -66,6 +67,7 @@ bool FindPicture(const PixelRows& frame, const DibImage& picture, PortPoint& at)
 struct PlayCase {
   const char* name;
   std::string windowStall;  // QUILLON_TEST_WINDOW_STALL for the assistant; empty: none
+  std::size_t tickerBytes;  // a news message of this size served over loopback; 0: none
 };
 
 class AssistantPlaysTableTest : public ::testing::TestWithParam<PlayCase> {
@@ -139,12 +141,22 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
 
   table_.Start({TABLE_BIN, "--seed", "20261212", "--hand-log", handLog.string()},
                (dir_ / "table.log").string());
-  if (GetParam().windowStall.empty()) {
-    quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
-  } else {
-    quillon_.Start({"env", "QUILLON_TEST_WINDOW_STALL=" + GetParam().windowStall, quillon.string()},
-                   (dir_ / "quillon.log").string());
+  std::vector<std::string> argv = {"env"};
+  if (!GetParam().windowStall.empty()) {
+    argv.push_back("QUILLON_TEST_WINDOW_STALL=" + GetParam().windowStall);
   }
+  argv.push_back(quillon.string());
+  test::LoopbackHttpServer server;
+  if (GetParam().tickerBytes > 0) {
+    std::string message;
+    while (message.size() < GetParam().tickerBytes) message += "Jokers are wild tonight! ";
+    server.Serve("/ticker.txt", {200,
+                                 "1/1/2000 1:00 AM\n12/31/2099 11:00 PM\n1000\nALL\n" +
+                                     message.substr(0, GetParam().tickerBytes) + "\n",
+                                 ""});
+    argv.insert(argv.end(), {"--ticker-url", server.Url("/ticker.txt")});
+  }
+  quillon_.Start(argv, (dir_ / "quillon.log").string());
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
@@ -166,6 +178,9 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
       << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
       << ReadAll(dir_ / "table.log");
 
+  if (GetParam().tickerBytes > 0) {
+    ASSERT_EQ(server.Requests().size(), 1u) << "the ticker file was not fetched";
+  }
   const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog);
   std::string batch;
   for (const test::LoggedHand& h : hands) {
@@ -193,10 +208,13 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Play, AssistantPlaysTableTest,
-    ::testing::Values(PlayCase{"WindowKeepsUp", ""},
+    ::testing::Values(PlayCase{"WindowKeepsUp", "", 0},
                       // Every fifth notification the window thread is held up for 0.6 s, so
                       // half a dozen notifications read before its last action pile up.
-                      PlayCase{"WindowFallsBehind", "5:600"}),
+                      PlayCase{"WindowFallsBehind", "5:600", 0},
+                      // A news message of a megabyte (the most a ticker file may hold, with
+                      // its four header lines) scrolls in the window meanwhile.
+                      PlayCase{"MegabyteNewsMessage", "", 1000000}),
     [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
