@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -117,7 +118,7 @@ TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
   }
 }
 
-TEST(ProgramsOnTheDesktop, ASecondAssistantRaisesTheFirstAndLeaves) {
+TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
   test::XSession session;
   std::string error;
   ASSERT_TRUE(session.Start(error)) << error;
@@ -141,22 +142,35 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantRaisesTheFirstAndLeaves) {
       },
       30, 50));
   const WindowId firstWindow = assistants[0];
-  desktop->BringToFront(tableWindow);
-  ASSERT_TRUE(test::Eventually([&] { return desktop->ForegroundWindow() == tableWindow; }, 10, 20));
-
-  // The second start says so, brings the first window forward and leaves with status 0.
-  test::ChildProcess second({quillon.string()}, log("second.log"));
-  const std::optional<int> status = second.WaitExit(20);
-  ASSERT_TRUE(status.has_value()) << "the second assistant kept running";
-  EXPECT_EQ(*status, 0);
-  EXPECT_NE(ReadAll(log("second.log"))
-                .find("quillon: already running for this user on this "
-                      "display; brought its window to the front"),
-            std::string::npos)
-      << ReadAll(log("second.log"));
-  EXPECT_TRUE(test::Eventually([&] { return desktop->ForegroundWindow() == firstWindow; }, 10, 20));
-  EXPECT_TRUE(first.running());
-  EXPECT_EQ(TopLevelsTitled(*desktop, kCaption), std::vector<WindowId>{firstWindow});
+  // The first window behind the table, then minimised: each time a second start says so,
+  // brings the first window back to the front and leaves with status 0.
+  const std::string minimise = "xdotool windowminimize " + std::to_string(firstWindow);
+  for (const bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised" : "behind the table");
+    desktop->BringToFront(tableWindow);
+    ASSERT_TRUE(
+        test::Eventually([&] { return desktop->ForegroundWindow() == tableWindow; }, 10, 20));
+    if (minimised) {
+      ASSERT_EQ(std::system(minimise.c_str()), 0);
+      const std::string hidden = "xprop -id " + std::to_string(firstWindow) +
+                                 " _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN";
+      ASSERT_TRUE(test::Eventually([&] { return std::system(hidden.c_str()) == 0; }, 10, 50))
+          << "the window was not minimised";
+    }
+    test::ChildProcess second({quillon.string()}, log("second.log"));
+    const std::optional<int> status = second.WaitExit(20);
+    ASSERT_TRUE(status.has_value()) << "the second assistant kept running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(ReadAll(log("second.log"))
+                  .find("quillon: already running for this user on this display; brought its "
+                        "window to the front"),
+              std::string::npos)
+        << ReadAll(log("second.log"));
+    EXPECT_TRUE(
+        test::Eventually([&] { return desktop->ForegroundWindow() == firstWindow; }, 10, 20));
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(TopLevelsTitled(*desktop, kCaption), std::vector<WindowId>{firstWindow});
+  }
 
   // An assistant that crashed leaves nothing behind: the next start runs.
   first.Kill(SIGKILL);
