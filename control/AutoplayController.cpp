@@ -37,6 +37,9 @@ void AutoplayController::OnMonitorNotify(std::int32_t state, std::int32_t change
   // 7. Give way to the user: act only when the cursor has rested since the last notification.
   const PortPoint cursor = host_.CursorPos();
   if (cursor.x == lastCursorPos.x && cursor.y == lastCursorPos.y) {
+    // Notifications that piled up while this thread was busy were read before the last
+    // action ran: acting on them would repeat it (two DEAL clicks make a DRAW).
+    if (ActionPending()) return;
     monitor_.QueueCommand(Wait, 0);
     DecideNextAction();
   } else {
@@ -64,6 +67,12 @@ void AutoplayController::SwitchOff() {
 void AutoplayController::Queue(std::int32_t code, std::int32_t arg) {
   hintRequested = false;
   monitor_.QueueCommand(code, arg);
+  actionQueuedUpTo_ = monitor_.commandsQueued();
+}
+
+bool AutoplayController::ActionPending() const {
+  // Counts wrap; their difference does not care.
+  return static_cast<std::int32_t>(monitor_.commandsDoneBeforeState() - actionQueuedUpTo_) < 0;
 }
 
 void AutoplayController::DecideNextAction() {

@@ -74,10 +74,13 @@ class AutoplayController {
   void TakeOverTokens();
   void SwitchOff();
   void Queue(std::int32_t code, std::int32_t arg);
+  // True while an action queued here has not run yet, or has run but no screen read since.
+  bool ActionPending() const;
 
   MonitorSurface& monitor_;
   const Settings& settings_;
   ControllerHost& host_;
+  std::uint32_t actionQueuedUpTo_ = 0;  // the monitor's command count after the last action
 };
 
 // Status text for a monitor state word, as the status strip shows it.

@@ -18,6 +18,8 @@ class MonitorSurface {
   virtual std::int32_t handsPlayed() const = 0;
   virtual std::int32_t funTitle() const = 0;
   virtual void QueueCommand(std::int32_t code, std::int32_t arg) = 0;
+  virtual std::uint32_t commandsQueued() const = 0;
+  virtual std::uint32_t commandsDoneBeforeState() const = 0;
   virtual void CopySnapshot(GameSnapshot& out) = 0;
   virtual void SetAutoplayActive(std::int32_t on) = 0;
   virtual void SetCommandDelayMs(std::int32_t ms) = 0;
@@ -37,6 +39,10 @@ class MonitorSurfaceOf final : public MonitorSurface {
   std::int32_t funTitle() const override { return monitor_.funTitle(); }
   void QueueCommand(std::int32_t code, std::int32_t arg) override {
     monitor_.QueueCommand(code, arg);
+  }
+  std::uint32_t commandsQueued() const override { return monitor_.commandsQueued(); }
+  std::uint32_t commandsDoneBeforeState() const override {
+    return monitor_.commandsDoneBeforeState();
   }
   void CopySnapshot(GameSnapshot& out) override { monitor_.CopySnapshot(out); }
   void SetAutoplayActive(std::int32_t on) override { monitor_.SetAutoplayActive(on); }

@@ -118,6 +118,7 @@ void CGameMonitor::QueueCommand(std::int32_t code, std::int32_t arg) {
   } catch (const std::bad_alloc&) {
     return;  // the queue cannot grow: the command is dropped
   }
+  commandsQueued_.fetch_add(1);
   events_.Set(kCommandEvent);
 }
 
@@ -157,6 +158,10 @@ void CGameMonitor::ThreadProc() {
 }
 
 void CGameMonitor::Notify(std::int32_t state) {
+  // Polls and commands never overlap on this thread, so every command counted done had
+  // finished before this state was read. Published before the state word, so a reader that
+  // takes this count first never pairs it with an older state.
+  commandsDoneBeforeState_.store(commandsDone_.load());
   const std::int32_t old = state_.exchange(state);
   std::scoped_lock guard(sinkLock_);
   if (sink_ == nullptr) return;
@@ -169,7 +174,9 @@ void CGameMonitor::Notify(std::int32_t state) {
 
 void CGameMonitor::Poll() {
   if (gameWindow_.window() == 0) {
-    if (FindGameWindow()) EndHand();
+    // A hand dealt before the window was lost is over unless the same hand is still on
+    // screen; that one is counted once, when it ends.
+    if (FindGameWindow() && !SameHandStillDealt()) EndHand();
   }
   const WindowId window = gameWindow_.window();
   if (window == 0) return;
@@ -226,6 +233,7 @@ void CGameMonitor::ExecuteCommands() {
     }
     const std::int32_t delay = commandDelayMs_.load();
     port_.Sleep(static_cast<std::uint32_t>(delay > kMinCommandPauseMs ? delay : kMinCommandPauseMs));
+    commandsDone_.fetch_add(1);
   }
 }
 
@@ -431,23 +439,49 @@ bool CGameMonitor::IsHeld(std::int32_t cardX) {
   return MatchWhole(held_, sample);
 }
 
+void CGameMonitor::ReadCardsOnScreen(std::optional<CardSlot> (&read)[kHandSize]) {
+  GameWindow::ScopedFrame frame(gameWindow_, layout::kCardBand);
+  for (int i = 0; i < kHandSize; ++i) {
+    read[i].reset();
+    const std::int32_t x = layout::kCardX[i];
+    const std::int32_t suit = ReadSuit(x);
+    if (suit < 0) continue;
+    const std::int32_t rank = ReadRank(x);
+    if (rank < 0) continue;
+    const bool held = IsHeld(x);
+    read[i].emplace();  // written whole: every other byte zero
+    SetCard(*read[i], rank, suit, held);
+  }
+}
+
+bool CGameMonitor::SameHandStillDealt() {
+  {
+    std::scoped_lock guard(snapshotLock_);
+    if (!dealt_) return false;
+  }
+  {
+    GameWindow::ScopedFrame frame(gameWindow_, buttonRow_);
+    if (!gameWindow_.MatchReference(draw_)) return false;
+  }
+  std::optional<CardSlot> read[kHandSize];
+  ReadCardsOnScreen(read);
+  std::scoped_lock guard(snapshotLock_);
+  for (int i = 0; i < kHandSize; ++i) {
+    const CardSlot& kept = snapshot_.slots[i];
+    // Holds may have changed meanwhile; the cards themselves may not.
+    if (!read[i] || kept.present == 0 || read[i]->rankIndex != kept.rankIndex ||
+        read[i]->suitIndex != kept.suitIndex) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CGameMonitor::ReadCards() {
   // The screen is read first and the snapshot written after, so the window never waits on
   // the snapshot lock while the desktop is captured.
   std::optional<CardSlot> read[kHandSize];
-  {
-    GameWindow::ScopedFrame frame(gameWindow_, layout::kCardBand);
-    for (int i = 0; i < kHandSize; ++i) {
-      const std::int32_t x = layout::kCardX[i];
-      const std::int32_t suit = ReadSuit(x);
-      if (suit < 0) continue;
-      const std::int32_t rank = ReadRank(x);
-      if (rank < 0) continue;
-      const bool held = IsHeld(x);
-      read[i].emplace();  // written whole: every other byte zero
-      SetCard(*read[i], rank, suit, held);
-    }
-  }
+  ReadCardsOnScreen(read);
   std::scoped_lock guard(snapshotLock_);
   for (int i = 0; i < kHandSize; ++i) {
     if (!read[i]) continue;  // a position that cannot be read keeps its slot

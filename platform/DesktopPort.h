@@ -81,6 +81,11 @@ class DesktopPort {
   // Milliseconds since some fixed point, wrapping at 2^32.
   virtual std::uint32_t TickCount() = 0;
   virtual void Sleep(std::uint32_t ms) = 0;
+
+  // --- connection ---
+  // True once the connection to the window system is broken for good (an X server that went
+  // away): every call fails from then on, so a program should end rather than carry on blind.
+  virtual bool ConnectionLost() { return false; }
 };
 
 }  // namespace quillon

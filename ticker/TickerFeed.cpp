@@ -129,7 +129,7 @@ bool ParseTickerDateTime(const std::string& line, std::tm& out) {
   out.tm_year = ClampToInt(std::int64_t{year} - 1900);
   out.tm_wday = 0;
   out.tm_yday = 0;
-  out.tm_isdst = 0;
+  out.tm_isdst = -1;  // local time as the clock shows it: summer time when it is in force
   return true;
 }
 

@@ -2,6 +2,7 @@
 // leading characters fit and asks here for the string to draw.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quillon {
@@ -17,6 +18,9 @@ struct TickerFrame {
 // text fits it stands still. Otherwise the tail from `offset` is shown, followed by " ... "
 // and the text again once the tail is shorter than `fit`, and the offset moves on by one,
 // back to 0 after the last character. An offset beyond the text restarts at 0.
-TickerFrame ComposeTickerFrame(const std::string& text, int fit, int offset);
+// `limit` cuts the string to draw to at most that many characters, so that a step costs no
+// more for a long text than for a short one: the strip passes the most that can be in view.
+TickerFrame ComposeTickerFrame(const std::string& text, int fit, int offset,
+                               std::size_t limit = std::string::npos);
 
 }  // namespace quillon

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "res/WebHosts.h"
 #include "ticker/StatusBarTicker.h"
 
 class QWidget;
@@ -15,9 +16,6 @@ class QWidget;
 namespace quillon {
 
 class TickerStrip;
-
-// The built-in address of the ticker file on the maker's web server.
-inline constexpr char kTickerFileUrl[] = "https://www.quillon-poker.com/tickertext/ticker.txt";
 
 // Dynamic property that carries a control's id on the main window's child widgets.
 inline constexpr char kControlIdProperty[] = "controlId";

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "ticker/TickerScroll.h"
 
@@ -35,9 +36,25 @@ TickerStrip::TickerStrip(QWidget* parent, const QRect& rect, const StatusBarTick
   rebuildTimer_.start(kRebuildMs);
 }
 
+int TickerStrip::VisibleCharsLimit() const {
+  if (narrowest_ == 0 || measuredFont_ != font()) {
+    const QFontMetrics metrics(font());
+    int narrowest = 0;
+    for (int c = 0x20; c <= 0xFF; ++c) {
+      const int advance = metrics.horizontalAdvance(QChar(c));
+      if (advance > 0 && (narrowest == 0 || advance < narrowest)) narrowest = advance;
+    }
+    measuredFont_ = font();
+    narrowest_ = narrowest > 0 ? narrowest : 1;
+  }
+  return 2 * std::max(width(), 0) / narrowest_ + 2;
+}
+
 int TickerStrip::FittingChars() const {
   const QFontMetrics metrics(font());
-  const QString text = ToQString(text_);
+  const std::size_t measured =
+      std::min(text_.size(), static_cast<std::size_t>(VisibleCharsLimit()));
+  const QString text = ToQString(text_.substr(0, measured));
   // The widest prefix that is no wider than the strip.
   qsizetype low = 0, high = text.size();
   while (low < high) {
@@ -52,12 +69,16 @@ int TickerStrip::FittingChars() const {
 }
 
 std::string TickerStrip::ShownText() const {
-  return ComposeTickerFrame(text_, FittingChars(), offset_).shown;
+  return ComposeTickerFrame(text_, FittingChars(), offset_,
+                            static_cast<std::size_t>(VisibleCharsLimit()))
+      .shown;
 }
 
 void TickerStrip::ScrollStep() {
   if (closed_) return;
-  const int next = ComposeTickerFrame(text_, FittingChars(), offset_).nextOffset;
+  const int next = ComposeTickerFrame(text_, FittingChars(), offset_,
+                                      static_cast<std::size_t>(VisibleCharsLimit()))
+                       .nextOffset;
   if (next == offset_) return;  // a text that fits stands still: nothing to repaint
   offset_ = next;
   update();

@@ -36,8 +36,12 @@ class TickerStrip : public QWidget {
   int scrollOffset() const { return offset_; }
   int ticksHandled() const { return ticks_; }
   bool closed() const { return closed_; }
-  // Leading characters of the text that fit into the strip's width.
+  // Leading characters of the text that fit into the strip's width. Only as many characters
+  // as can be in view are measured, so a long text costs no more than a short one.
   int FittingChars() const;
+  // The most characters that can be in view at once: the strip's width over the font's
+  // narrowest character, with room to spare for kerning.
+  int VisibleCharsLimit() const;
   // The string the next paint draws.
   std::string ShownText() const;
 
@@ -51,6 +55,8 @@ class TickerStrip : public QWidget {
   int offset_ = 0;
   int ticks_ = 0;
   bool closed_ = false;
+  mutable QFont measuredFont_;  // the font narrowest_ was measured for
+  mutable int narrowest_ = 0;   // 0: not measured yet
   QTimer scrollTimer_;
   QTimer rebuildTimer_;
 };

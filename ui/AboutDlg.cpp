@@ -106,14 +106,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   QFont bold = font();
   bold.setWeight(QFont::Bold);
-  const QString email = QString::fromUtf8(kSupportEmail);
+  const QString email = QString::fromStdString(SupportEmail());
   emailLink_ = new LinkControl(
       QString("<a href=\"%1\">%2</a>").arg(SupportMailAddress().toString(), email), this);
   emailLink_->setFont(bold);
   PlaceLink(emailLink_, du.Rect(13, 65, 95, 11));
-  webLink_ = new LinkControl(QString("<a href=\"%1\">%2</a>")
-                                 .arg(MakerWebSite().toString(), QString::fromUtf8(kMakerHost)),
-                             this);
+  webLink_ =
+      new LinkControl(QString("<a href=\"%1\">%2</a>")
+                          .arg(MakerWebSite().toString(), QString::fromStdString(MakerHost())),
+                      this);
   webLink_->setFont(bold);
   PlaceLink(webLink_, du.Rect(130, 65, 86, 11));
 

@@ -1,18 +1,24 @@
 #include "ui/TovikApp.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/common/StandardOptions.h"
-#include "monitor/GameMonitor.h"
 #include "control/MonitorSurface.h"
+#include "monitor/GameMonitor.h"
 #include "platform/NativeDesktop.h"
-#include "ui/AssistantCommandLine.h"
 #include "settings/SettingsLocation.h"
+#include "ui/AssistantCommandLine.h"
+#ifndef _WIN32
+#include "platform/x11/X11InstanceGuard.h"
+#endif
 #include "ui/TovikDlg.h"
 
 namespace quillon {
@@ -40,6 +46,24 @@ int CTovikApp::Run(int& argc, char** argv) {
     std::fprintf(stderr, "quillon: cannot use the desktop: %s\n", error.c_str());
     return 1;
   }
+#ifndef _WIN32
+  // One assistant per user and display: two would click into each other's hands.
+  X11InstanceGuard::Outcome outcome = X11InstanceGuard::Outcome::kFailed;
+  WindowId running = 0;
+  std::string guardError;
+  std::unique_ptr<X11InstanceGuard> guard =
+      X11InstanceGuard::Claim("", "QUILLON", outcome, running, guardError);
+  if (outcome == X11InstanceGuard::Outcome::kAlreadyRunning) {
+    if (running != 0) port->BringToFront(running);
+    std::fprintf(stderr, "quillon: already running for this user on this display; %s\n",
+                 running != 0 ? "brought its window to the front" : "its window is not up yet");
+    return 0;
+  }
+  if (!guard) {
+    std::fprintf(stderr, "quillon: cannot tell whether another quillon runs (%s); starting\n",
+                 guardError.c_str());
+  }
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillon"));
 
@@ -62,11 +86,22 @@ int CTovikApp::Run(int& argc, char** argv) {
     environment.tickerUrl = *options.tickerUrl;
     environment.tickerUrlFromCommandLine = true;
   }
+  // For the end-to-end tests only: QUILLON_TEST_WINDOW_STALL=EVERY:MS holds the window thread
+  // up for MS milliseconds at every EVERY-th notification, so that notifications pile up.
+  if (const char* stall = std::getenv("QUILLON_TEST_WINDOW_STALL")) {
+    int every = 0, ms = 0;
+    if (std::sscanf(stall, "%d:%d", &every, &ms) == 2 && every > 0 && ms > 0) {
+      environment.beforeNotification = [every, ms, count = 0]() mutable {
+        if (++count % every == 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      };
+    }
+  }
 
   CGameMonitor monitor(*port, referenceSet);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
     CTovikDlg window(surface, environment);
+    if (guard) guard->PublishWindow(static_cast<WindowId>(window.winId()));
     window.exec();
   }  // the window stops the monitor when it closes
   return 0;

@@ -74,7 +74,7 @@ WindowEnvironment WindowEnvironment::Desktop() {
   };
   environment.settingsFile = DefaultSettingsFile();
   environment.trayShell = CreateQtTrayShell;
-  environment.tickerUrl = kTickerFileUrl;
+  environment.tickerUrl = TickerFileUrl();
   return environment;
 }
 
@@ -173,6 +173,7 @@ void CTovikDlg::OnGameState(std::int32_t state, bool changed) {
 }
 
 void CTovikDlg::OnMonitorNotify(std::int32_t state, std::int32_t changed) {
+  if (environment_.beforeNotification) environment_.beforeNotification();
   controller_.OnMonitorNotify(state, changed);
 }
 

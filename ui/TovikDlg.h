@@ -55,6 +55,9 @@ struct WindowEnvironment {
   // The news ticker's file: the built-in address, or one given on the command line.
   std::string tickerUrl;
   bool tickerUrlFromCommandLine = false;
+  // Called on the window thread before each monitor notification is handled; the end-to-end
+  // tests use it to hold the window thread up as a busy desktop would. Empty: nothing.
+  std::function<void()> beforeNotification;
   static WindowEnvironment Desktop();
 };
 

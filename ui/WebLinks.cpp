@@ -14,7 +14,7 @@ UrlOpener& Opener() {
 QUrl MakerPage(const QString& path) {
   QUrl url;
   url.setScheme("https");
-  url.setHost(kMakerHost);
+  url.setHost(QString::fromStdString(MakerHost()));
   url.setPath(path);
   return url;
 }
@@ -34,7 +34,9 @@ QUrl RoomAddress(std::string_view tab) {
 
 QUrl MakerWebSite() { return MakerPage("/"); }
 
-QUrl SupportMailAddress() { return QUrl(QStringLiteral("mailto:") + kSupportEmail); }
+QUrl SupportMailAddress() {
+  return QUrl(QStringLiteral("mailto:") + QString::fromStdString(SupportEmail()));
+}
 
 void OpenWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();

@@ -6,14 +6,11 @@
 #include <functional>
 #include <string_view>
 
+#include "res/WebHosts.h"
+
 class QWidget;
 
 namespace quillon {
-
-// The game site and the program maker's site. Every address below is built from these.
-inline constexpr char kGameSiteHost[] = "www.lumo-games.com";
-inline constexpr char kMakerHost[] = "www.quillon-poker.com";
-inline constexpr char kSupportEmail[] = "support@quillon-poker.com";
 
 // "https://<game site>/games/quillon?tab=<tab>".
 QUrl RoomAddress(std::string_view tab);

@@ -112,6 +112,10 @@ PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settin
       result.end = PlayEnd::kSeconds;
       break;
     }
+    if (monitorPort.ConnectionLost() || hostPort.ConnectionLost()) {
+      result.end = PlayEnd::kConnectionLost;
+      break;
+    }
     Notification n;
     if (!queue.Take(n, std::chrono::milliseconds(50))) continue;
     controller.OnMonitorNotify(n.state, n.changed);

@@ -17,7 +17,7 @@ struct PlayLimits {
   std::int64_t seconds = -1;  // -1: no limit
 };
 
-enum class PlayEnd { kHands, kSeconds, kInterrupted, kAutoplayOff };
+enum class PlayEnd { kHands, kSeconds, kInterrupted, kAutoplayOff, kConnectionLost };
 
 struct PlayResult {
   PlayEnd end = PlayEnd::kInterrupted;
@@ -25,9 +25,11 @@ struct PlayResult {
   std::size_t discarded = 0;  // commands still queued at the stop, dropped unsent
 };
 
-// Plays until a limit is reached, `interrupt` becomes true, or the controller switches
-// autoplay off (play time over). `monitorPort` belongs to the monitor thread; `hostPort`
-// gives the pointer position and the clock on this thread. Progress goes to `out`.
+// Plays until a limit is reached, `interrupt` becomes true, the controller switches
+// autoplay off (play time over), or the desktop's connection is lost (the monitor's port
+// finds that first: it asks the window system something on every poll). `monitorPort`
+// belongs to the monitor thread; `hostPort` gives the pointer position and the clock on this
+// thread. Progress goes to `out`.
 PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settings& settings,
                    const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out);
 

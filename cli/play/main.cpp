@@ -45,6 +45,8 @@ const char* EndText(quillon::play::PlayEnd end) {
       return "interrupted";
     case quillon::play::PlayEnd::kAutoplayOff:
       return "the settings' play time is over";
+    case quillon::play::PlayEnd::kConnectionLost:
+      return "the connection to the desktop was lost";
   }
   return "";
 }
@@ -101,5 +103,9 @@ int main(int argc, char** argv) {
       play::RunPlay(*monitorPort, *hostPort, settings, limits, g_interrupt, stdout);
   std::printf("quillon-play: stopped after %d hand%s: %s\n", result.hands,
               result.hands == 1 ? "" : "s", EndText(result.end));
+  if (result.end == play::PlayEnd::kConnectionLost) {
+    std::fprintf(stderr, "quillon-play: the connection to the desktop was lost; stopping\n");
+    return 1;
+  }
   return 0;
 }

@@ -46,7 +46,10 @@ const char kUsage[] =
     "  --version       show the program's version\n"
     "\n"
     "States: NoGame (no game window found), UnknownScreen (game found, screen not\n"
-    "recognised), AwaitingBet, ReadyToDeal, HandDealt, LeaveGameDialog.\n";
+    "recognised), AwaitingBet, ReadyToDeal, HandDealt, LeaveGameDialog.\n"
+    "\n"
+    "Exit status: 0 when stopped, 1 when the display cannot be used or its X server goes\n"
+    "away, 2 for a bad option.\n";
 
 // The monitor calls this on its own thread; it only hands the state to the main thread.
 class QueueSink : public quillon::CGameMonitorSink {
@@ -176,7 +179,13 @@ int main(int argc, char** argv) {
   report.UseAdvisor(&advisor);
   monitor.Start(&sink);
   const auto start = std::chrono::steady_clock::now();
+  bool lost = false;
   while (g_stop == 0) {
+    // Without its server nothing can be found or read any more: say so and end.
+    if (desktop->ConnectionLost()) {
+      lost = true;
+      break;
+    }
     if (seconds >= 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds)) {
       break;
     }
@@ -189,7 +198,10 @@ int main(int argc, char** argv) {
     }
   }
   monitor.Stop();
+  if (lost) {
+    std::fprintf(stderr, "quillon-watch: lost the connection to the X server; stopping\n");
+  }
   std::printf("quillon-watch: stopped after %d hand%s\n", monitor.handsPlayed(),
               monitor.handsPlayed() == 1 ? "" : "s");
-  return 0;
+  return lost ? 1 : 0;
 }

@@ -681,4 +681,9 @@ void X11Desktop::Sleep(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool X11Desktop::ConnectionLost() {
+  std::scoped_lock lock(mutex_);
+  return xcb_connection_has_error(impl_->c) != 0;
+}
+
 }  // namespace quillon

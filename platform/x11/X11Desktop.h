@@ -51,6 +51,8 @@ class X11Desktop : public DesktopPort {
   std::uint32_t TickCount() override;
   void Sleep(std::uint32_t ms) override;
 
+  bool ConnectionLost() override;
+
  private:
   struct Impl;
   explicit X11Desktop(std::unique_ptr<Impl> impl);

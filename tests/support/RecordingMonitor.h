@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "control/MonitorSurface.h"
@@ -24,6 +25,12 @@ class RecordingMonitor final : public MonitorSurface {
   std::int32_t funTitle() const override { return fun; }
   void QueueCommand(std::int32_t code, std::int32_t arg) override {
     commands.push_back({code, arg});
+    ++queued;
+  }
+  std::uint32_t commandsQueued() const override { return queued; }
+  // Unless a test says otherwise, every notification comes from a poll after all commands.
+  std::uint32_t commandsDoneBeforeState() const override {
+    return doneBeforeState.value_or(commandsQueued());
   }
   void CopySnapshot(GameSnapshot& out) override {
     ++snapshotCopies;
@@ -47,6 +54,8 @@ class RecordingMonitor final : public MonitorSurface {
   std::int32_t fun = 0;
   GameSnapshot snapshot;
   std::vector<RecordedCommand> commands;
+  std::uint32_t queued = 0;  // every command ever queued, also those a test took out
+  std::optional<std::uint32_t> doneBeforeState;
   std::int32_t autoplayActive = 0;
   std::int32_t commandDelayMs = -1;
   CGameMonitorSink* sink = nullptr;

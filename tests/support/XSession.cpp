@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,13 @@ bool XSession::Start(const Options& options, std::string& error) {
     }
   }
   return true;
+}
+
+void XSession::KillServer() {
+  if (xvfb_ <= 0) return;
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = -1;
 }
 
 void XSession::Stop() {

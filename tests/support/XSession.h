@@ -34,6 +34,8 @@ class XSession {
   bool Start(const Options& options, std::string& error);
   // Stops the window manager and the server and restores the previous DISPLAY.
   void Stop();
+  // Kills the server outright, as a crash would; Stop still cleans up the rest.
+  void KillServer();
 
   bool running() const { return xvfb_ > 0; }
   // ":N"

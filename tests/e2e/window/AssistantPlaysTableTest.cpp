@@ -1,6 +1,7 @@
 // quillon plays ten hands of the practice table on its own: both run as separate programs
 // on a private Xvfb + fluxbox desktop, START is pressed through XTest, and every hand's held
-// cards in the table's hand log must be what quillon-hold advises for the dealt cards.
+// cards in the table's hand log must be what quillon-hold advises for the dealt cards, also
+// while the assistant's window thread keeps falling behind its notifications.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/HandLog.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
@@ -62,7 +64,13 @@ bool FindPicture(const PixelRows& frame, const DibImage& picture, PortPoint& at)
   return false;
 }
 
-class AssistantPlaysTableTest : public ::testing::Test {
+struct PlayCase {
+  const char* name;
+  std::string windowStall;  // QUILLON_TEST_WINDOW_STALL for the assistant; empty: none
+  std::size_t tickerBytes;  // a news message of this size served over loopback; 0: none
+};
+
+class AssistantPlaysTableTest : public ::testing::TestWithParam<PlayCase> {
  protected:
   void SetUp() override {
     test::XSession::Options options;
@@ -123,7 +131,7 @@ class AssistantPlaysTableTest : public ::testing::Test {
   test::ChildProcess quillon_;
 };
 
-TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
+TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   // The assistant runs from its own folder so that its settings file is this test's:
   // the fastest play speed, and a fixed bet of three so BET ONE and DEAL are both used.
   const fs::path quillon = dir_ / "quillon";
@@ -133,7 +141,22 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
 
   table_.Start({TABLE_BIN, "--seed", "20261212", "--hand-log", handLog.string()},
                (dir_ / "table.log").string());
-  quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
+  std::vector<std::string> argv = {"env"};
+  if (!GetParam().windowStall.empty()) {
+    argv.push_back("QUILLON_TEST_WINDOW_STALL=" + GetParam().windowStall);
+  }
+  argv.push_back(quillon.string());
+  test::LoopbackHttpServer server;
+  if (GetParam().tickerBytes > 0) {
+    std::string message;
+    while (message.size() < GetParam().tickerBytes) message += "Jokers are wild tonight! ";
+    server.Serve("/ticker.txt", {200,
+                                 "1/1/2000 1:00 AM\n12/31/2099 11:00 PM\n1000\nALL\n" +
+                                     message.substr(0, GetParam().tickerBytes) + "\n",
+                                 ""});
+    argv.insert(argv.end(), {"--ticker-url", server.Url("/ticker.txt")});
+  }
+  quillon_.Start(argv, (dir_ / "quillon.log").string());
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
@@ -155,6 +178,9 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
       << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
       << ReadAll(dir_ / "table.log");
 
+  if (GetParam().tickerBytes > 0) {
+    ASSERT_EQ(server.Requests().size(), 1u) << "the ticker file was not fetched";
+  }
   const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog);
   std::string batch;
   for (const test::LoggedHand& h : hands) {
@@ -182,7 +208,10 @@ TEST_F(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
 
 // The same on the best-value strategy, chosen in the settings file: at least twenty hands,
 // each held exactly as quillon-hold --batch --strategy best advises.
-TEST_F(AssistantPlaysTableTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
+// The same desktop and programs as above, without the cases of the parameterised runs.
+class AssistantPlaysBestValueTest : public AssistantPlaysTableTest {};
+
+TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
   const fs::path quillon = dir_ / "quillon";
   fs::copy_file(QUILLON_BIN, quillon);
   std::ofstream(dir_ / "Brisolt.ini")
@@ -237,6 +266,17 @@ TEST_F(AssistantPlaysTableTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
   // The run shows the strategy at work: some of its holds are not the rules' holds.
   EXPECT_GT(differFromRules, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, AssistantPlaysTableTest,
+    ::testing::Values(PlayCase{"WindowKeepsUp", "", 0},
+                      // Every fifth notification the window thread is held up for 0.6 s, so
+                      // half a dozen notifications read before its last action pile up.
+                      PlayCase{"WindowFallsBehind", "5:600", 0},
+                      // A news message of a megabyte (the most a ticker file may hold, with
+                      // its four header lines) scrolls in the window meanwhile.
+                      PlayCase{"MegabyteNewsMessage", "", 1000000}),
+    [](const ::testing::TestParamInfo<PlayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon

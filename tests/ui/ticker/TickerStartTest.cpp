@@ -162,8 +162,7 @@ TEST_F(TickerStartTest, WithoutCtrlTheProgramsTickerRuns) {
 }
 
 TEST_F(TickerStartTest, TheBuiltInAddressIsHttpsOnly) {
-  EXPECT_EQ(std::string(kTickerFileUrl).rfind("https://", 0), 0u);
-  EXPECT_NE(std::string(kTickerFileUrl).find("/tickertext/ticker.txt"), std::string::npos);
+  EXPECT_EQ(TickerFileUrl(), "https://www.quillon-poker.com/tickertext/ticker.txt");
   // A plain http address that did not come from the command line is refused.
   StatusBarTicker ticker = Configured(server.Url(kPath));
   ticker.allowPlainHttp = false;

@@ -1,4 +1,5 @@
 // The strip's scrolling and rebuilding, driven step by step (no timers, no sleeping).
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,12 +24,7 @@ class TickerStripTest : public ::testing::Test {
     ticker.Init(nullptr, "");
     ticker.tags = {"ALL", "DOVIZIZIVEZI", "CARD", "LUMO"};
     ticker.clock = &test::TickerNow;
-    std::tm tm{};
-    tm.tm_year = 125;
-    tm.tm_mon = 5;
-    tm.tm_mday = 1;
-    tm.tm_hour = 12;
-    test::g_tickerNow = std::mktime(&tm);
+    test::g_tickerNow = test::LocalTime(2025, 6, 1, 12, 0);
     window.resize(227, 328);
   }
 
@@ -59,20 +55,67 @@ TEST_F(TickerStripTest, LongTextScrollsOneCharacterPerStepAndWraps) {
   EXPECT_GT(pixels.text, 20);
   EXPECT_GT(pixels.background, first.width() * first.height() / 2);
 
+  // Only what can be in view is drawn: the string is cut to the strip's limit.
+  const std::size_t limit = static_cast<std::size_t>(strip->VisibleCharsLimit());
+  ASSERT_GT(limit, static_cast<std::size_t>(fit));
+  const auto cut = [&](const std::string& s) { return s.substr(0, limit); };
   strip->ScrollStep();
   EXPECT_EQ(strip->scrollOffset(), 1);
-  EXPECT_EQ(strip->ShownText(), message.substr(1));
+  EXPECT_EQ(strip->ShownText(), cut(message.substr(1)));
   EXPECT_NE(strip->grab().toImage(), first);
 
   // Walk to where the end of the text comes into view: the continuation follows it.
   const int length = static_cast<int>(message.size());
   while (strip->scrollOffset() < length - fit + 1) strip->ScrollStep();
-  EXPECT_EQ(strip->ShownText(), message.substr(length - fit + 1) + kTickerSeparator + message);
+  EXPECT_EQ(strip->ShownText(), cut(message.substr(length - fit + 1) + kTickerSeparator + message));
 
   // After the last character has left, the text starts again from its beginning.
   while (strip->scrollOffset() != 0) strip->ScrollStep();
-  EXPECT_EQ(strip->ShownText(), message);
+  EXPECT_EQ(strip->ShownText(), cut(message));
   EXPECT_EQ(strip->grab().toImage(), first);
+}
+
+// The strip draws only what can be in view; the picture must be the one the whole rest of
+// the text would give, for narrow and wide characters and across the wrap.
+TEST_F(TickerStripTest, DrawingOnlyWhatCanBeInViewLeavesThePictureUnchanged) {
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  std::string mixed;
+  for (int i = 0; i < 400; ++i) mixed += "Wide WWW and narrow il1.| ";
+  const Case cases[] = {
+      {"narrow", std::string(5000, 'i')},
+      {"wide", std::string(5000, 'W')},
+      {"mixed", mixed},
+      {"Latin-1", std::string(3000, '\xe9') + std::string(3000, '\xa0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TickerStrip* strip = Make({MakeRecord(kPast, kFuture, 100, "ALL", c.message.c_str())});
+    const int length = static_cast<int>(strip->text().size());
+    int cutFrames = 0;
+    for (const int offset : {0, 1, 7, length / 2, length - 40, length - 3, length - 1}) {
+      while (strip->scrollOffset() != offset) strip->ScrollStep();
+      SCOPED_TRACE(offset);
+      // The same string, not cut, painted the way the strip paints.
+      const std::string whole =
+          ComposeTickerFrame(strip->text(), strip->FittingChars(), offset).shown;
+      if (whole.size() > strip->ShownText().size()) ++cutFrames;
+      QImage expected(strip->size(), QImage::Format_RGB32);
+      {
+        QPainter painter(&expected);
+        painter.setFont(strip->font());
+        painter.fillRect(expected.rect(), QColor(255, 0, 0));
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(expected.rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromLatin1(whole.data(), static_cast<qsizetype>(whole.size())));
+      }
+      EXPECT_EQ(strip->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
+    EXPECT_GT(cutFrames, 3);
+    delete strip;
+  }
 }
 
 TEST_F(TickerStripTest, ShortTextStandsStillLeftAlignedAndCentred) {

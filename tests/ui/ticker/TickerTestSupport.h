@@ -1,5 +1,6 @@
-// Shared pieces of the ticker's widget tests: one QApplication per process, a settable clock
-// and records written as the ticker file writes them.
+// Shared pieces of the ticker's widget tests: one QApplication per process, waiting on the
+// event loop and counting the strip's pixels; the clock and the records come from the
+// logic tests' helper.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,9 +22,6 @@ inline QApplication& App() {
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
-
-inline std::time_t g_tickerNow = 0;
-inline std::time_t TickerNow() { return g_tickerNow; }
 
 // Processes events until `done` holds; false when it did not within `ms` milliseconds.
 template <typename Pred>

@@ -351,6 +351,41 @@ TEST_F(AutoplayTest, RandomBetIsDrawnFromTheWindowsGeneratorAtEveryDealtHand) {
   }
 }
 
+TEST_F(AutoplayTest, NotificationsThatPiledUpBehindTheWindowGiveOneActionPerScreenRead) {
+  struct Case {
+    const char* name;
+    std::int32_t state;
+    std::int32_t action;  // the command code decided for the screen
+  };
+  const Case cases[] = {
+      {"two DEAL clicks would deal and draw", ReadyToDeal, ClickDeal},
+      {"a bet screen", AwaitingBet, ClickBetMax},
+      {"a dealt hand with a pair of kings to hold", HandDealt, ClickCard},
+  };
+  settings.BetValue = -1;
+  monitor.betShown = 5;
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    monitor.snapshot = c.state == HandDealt ? PairOfKingsAtOneAndThree() : GameSnapshot{};
+    // Every notification below was read before the action the first one queues has run.
+    monitor.doneBeforeState = monitor.commandsQueued();
+    for (int i = 0; i < 4; ++i) Notify(c.state);
+    const std::vector<RecordedCommand> first = TakeCommands();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], (RecordedCommand{Wait, 0}));
+    EXPECT_EQ(first[1].code, c.action);
+    // The action has run, but the screen has not been read since: still nothing.
+    monitor.doneBeforeState = monitor.commandsQueued() - 1;
+    Notify(c.state);
+    EXPECT_TRUE(TakeCommands().empty());
+    // A poll after the action: the next step is decided (the same, as nothing changed here).
+    monitor.doneBeforeState = monitor.commandsQueued();
+    Notify(c.state);
+    EXPECT_EQ(TakeCommands(), first);
+  }
+}
+
 TEST_F(AutoplayTest, HintLastsUntilTheScreenChanges) {
   controller.OnHint();
   EXPECT_TRUE(controller.hintRequested);

@@ -58,15 +58,18 @@ TEST_F(MonitorScreenTest, ClassifiesEachScreenAndReadsOnlyItsFields) {
     std::int32_t state;
     std::int32_t tokens;  // after, starting from -1
     std::int32_t bet;     // after, starting from -1
+    bool cardsRead;       // the snapshot holds the cards of the view after
   };
   const Case cases[] = {
-      {"bet screen before any bet", BettingView(1000, 0), false, AwaitingBet, 1000, -1},
+      {"bet screen before any bet", BettingView(1000, 0), false, AwaitingBet, 1000, -1, false},
       {"BET ONE and DEAL both shown: ready to deal, tokens not read", BettingView(1000, 3), false,
-       ReadyToDeal, -1, 3},
+       ReadyToDeal, -1, 3, false},
       {"dealt: tokens read, bet not", DealtView(kHandA, kNoneHeld, 995, 5), false, HandDealt, 995,
-       -1},
+       -1, true},
       {"the leave dialog wins over every button", BettingView(1000, 2), true, LeaveGameDialog, -1,
-       -1},
+       -1, false},
+      {"the leave dialog over dealt cards reads nothing", DealtView(kHandA, kNoneHeld, 995, 5),
+       true, LeaveGameDialog, -1, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,8 +80,35 @@ TEST_F(MonitorScreenTest, ClassifiesEachScreenAndReadsOnlyItsFields) {
     EXPECT_EQ(fresh.ClassifyScreen(), c.state);
     EXPECT_EQ(fresh.tokens(), c.tokens);
     EXPECT_EQ(fresh.bet(), c.bet);
+    GameSnapshot snapshot;
+    fresh.CopySnapshot(snapshot);
+    for (const CardSlot& slot : snapshot.slots) EXPECT_EQ(slot.present, c.cardsRead ? 1 : 0);
+    EXPECT_EQ(fresh.handsPlayed(), 0);
     if (c.dialog) d.CloseLeaveDialog();
   }
+}
+
+TEST_F(MonitorScreenTest, LeaveGameDialogNeitherReadsNorEndsTheHandBehindIt) {
+  d.Show(DealtView(kHandA, {true, false, false, false, false}, 995, 5));
+  ASSERT_EQ(monitor.ClassifyScreen(), HandDealt);
+  const GameSnapshot dealt = Snapshot();
+  // Behind the dialog the game moves on: another hand, then a bet screen.
+  d.OpenLeaveDialog();
+  for (const table::TableView& behind :
+       {DealtView(kHandB, kNoneHeld, 900, 4), BettingView(1200, 3)}) {
+    d.Show(behind);
+    EXPECT_EQ(monitor.ClassifyScreen(), LeaveGameDialog);
+    EXPECT_EQ(monitor.handsPlayed(), 0);
+    EXPECT_EQ(monitor.tokens(), 995);
+    EXPECT_EQ(monitor.bet(), -1);
+    const GameSnapshot now = Snapshot();
+    EXPECT_EQ(std::memcmp(&dealt, &now, sizeof dealt), 0);
+  }
+  // Once it closes the bet screen ends the hand, counted once.
+  d.CloseLeaveDialog();
+  EXPECT_EQ(monitor.ClassifyScreen(), ReadyToDeal);
+  EXPECT_EQ(monitor.handsPlayed(), 1);
+  for (const CardSlot& slot : Snapshot().slots) EXPECT_EQ(slot.present, 0);
 }
 
 TEST_F(MonitorScreenTest, ScreenWithoutKnownButtonsIsUnknownAndChangesNothing) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "monitor/AutoResetEvents.h"
 #include "monitor/GameMonitor.h"
 #include "platform/fake/FakeDesktop.h"
 #include "tests/unit/monitor/SinkRecorder.h"
@@ -94,6 +95,48 @@ TEST_F(MonitorThreadTest, DestructorStopsARunningThread) {
     ASSERT_TRUE(sink.WaitForCount(1));
   }
   EXPECT_EQ(sink.Notes(), (Notes{{NoGame, true}, {Stopped, true}}));
+}
+
+TEST(AutoResetEvents, TheLowerIndexWinsWhenBothAreSignalled) {
+  AutoResetEvents<2> events;
+  events.Set(1);
+  events.Set(0);
+  EXPECT_EQ(events.WaitAny(std::chrono::milliseconds(0)), 0);
+  EXPECT_EQ(events.WaitAny(std::chrono::milliseconds(0)), 1);  // the other one stays signalled
+  EXPECT_EQ(events.WaitAny(std::chrono::milliseconds(0)), -1);
+  events.Set(1);
+  events.Set(1);  // auto-reset: two sets before a wait wake it once
+  EXPECT_EQ(events.WaitAny(std::chrono::milliseconds(0)), 1);
+  EXPECT_EQ(events.WaitAny(std::chrono::milliseconds(0)), -1);
+}
+
+TEST_F(MonitorThreadTest, ACommandQueuedBeforeTheStopRequestStillRuns) {
+  CGameMonitor monitor(desk);
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  std::atomic<bool> waited{false};
+  desk.SetSleepHook([&](std::uint32_t ms) {
+    if (ms == 1 && !held.exchange(true)) {
+      // The thread stays inside this poll while both events are signalled.
+      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (ms == 250) waited = true;
+  });
+  monitor.Start(&sink);
+  ASSERT_TRUE(Eventually([&] { return held.load(); }));
+  monitor.QueueCommand(Wait, 250);
+  std::atomic<bool> stopping{false};
+  std::thread stopper([&] {
+    stopping = true;
+    monitor.Stop();  // signals the stop event, then waits for the thread
+  });
+  ASSERT_TRUE(Eventually([&] { return stopping.load(); }));
+  // Give the stopper time to signal before the poll ends (a set-up pause, nothing measured).
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  release = true;
+  stopper.join();
+  EXPECT_TRUE(waited.load());
+  EXPECT_EQ(sink.Notes().back(), (Note{Stopped, true}));
 }
 
 TEST_F(MonitorThreadTest, CommandsQueuedDuringABatchRunInThatBatchInOrder) {

@@ -180,32 +180,53 @@ TEST(MonitorTracking, SearchSleepsAMillisecondPerWindowVisited) {
   EXPECT_EQ(d.desk.TickCount() - start, 31u + 60u);
 }
 
-TEST(MonitorTracking, HandDealtBeforeTheWindowWasLostIsCountedWhenItIsFoundAgain) {
-  TableDesk d;
-  d.Show(DealtView(kHand, {true, false, false, false, false}, 990, 5));
-  CGameMonitor monitor(d.desk);
-  monitor.Poll();
-  ASSERT_EQ(monitor.state(), HandDealt);
-  d.desk.DestroyWindow(d.browser);
-  monitor.Poll();
-  EXPECT_EQ(monitor.state(), NoGame);
-  monitor.Poll();
-  EXPECT_EQ(monitor.handsPlayed(), 0);  // nothing counted while there is no game
-  GameSnapshot lost;
-  monitor.CopySnapshot(lost);
-  EXPECT_EQ(lost.slots[0].present, 1);
-  // The game comes back, on its dealt screen again: the old hand is counted once.
-  const WindowId browser = d.desk.CreateWindow(0, "Browser", "Lumo Games", 0, 0, 700, 500);
-  d.AddCanvas(browser, 5, 5);
-  d.Show(DealtView(kHand, std::array<bool, 5>{}, 990, 5));
-  monitor.Poll();
-  EXPECT_EQ(monitor.handsPlayed(), 1);
-  EXPECT_EQ(monitor.state(), HandDealt);
-  d.Show(BettingView(990, 5));
-  monitor.Poll();
-  EXPECT_EQ(monitor.handsPlayed(), 2);  // and the hand on screen when it came back
-  monitor.Poll();
-  EXPECT_EQ(monitor.handsPlayed(), 2);
+TEST(MonitorTracking, HandDealtBeforeTheWindowWasLostIsCountedOnce) {
+  const std::array<table::Card, 5> kOtherHand = {C("2c"), C("7d"), C("Ks"), C("9h"), C("4s")};
+  struct Case {
+    const char* name;
+    std::array<table::Card, 5> onScreen;  // the dealt hand shown when the game comes back
+    std::int32_t handsWhenFound;          // the lost hand counted by the re-find or not
+  };
+  const Case cases[] = {
+      // Still on screen: it is counted when it ends, not by the re-find as well.
+      {"the same hand, holds changed", kHand, 0},
+      // A new hand: the lost one is over and counted now, the new one when it ends.
+      {"another hand", kOtherHand, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableDesk d;
+    d.Show(DealtView(kHand, {true, false, false, false, false}, 990, 5));
+    CGameMonitor monitor(d.desk);
+    monitor.Poll();
+    ASSERT_EQ(monitor.state(), HandDealt);
+    d.desk.DestroyWindow(d.browser);
+    monitor.Poll();
+    EXPECT_EQ(monitor.state(), NoGame);
+    monitor.Poll();
+    EXPECT_EQ(monitor.handsPlayed(), 0);  // nothing counted while there is no game
+    GameSnapshot lost;
+    monitor.CopySnapshot(lost);
+    EXPECT_EQ(lost.slots[0].present, 1);
+
+    const WindowId browser = d.desk.CreateWindow(0, "Browser", "Lumo Games", 0, 0, 700, 500);
+    d.AddCanvas(browser, 5, 5);
+    d.Show(DealtView(c.onScreen, {false, false, true, false, false}, 990, 5));
+    monitor.Poll();
+    EXPECT_EQ(monitor.handsPlayed(), c.handsWhenFound);
+    EXPECT_EQ(monitor.state(), HandDealt);
+    GameSnapshot shown;
+    monitor.CopySnapshot(shown);
+    EXPECT_EQ(shown.slots[0].rankIndex, c.onScreen[0].rank);
+    EXPECT_EQ(shown.slots[2].notHeld, 0);
+    monitor.Poll();
+    EXPECT_EQ(monitor.handsPlayed(), c.handsWhenFound);
+    d.Show(BettingView(990, 5));
+    monitor.Poll();
+    EXPECT_EQ(monitor.handsPlayed(), c.handsWhenFound + 1);  // the hand on screen, once
+    monitor.Poll();
+    EXPECT_EQ(monitor.handsPlayed(), c.handsWhenFound + 1);
+  }
 }
 
 TEST(MonitorTracking, WindowFoundAgainOnABetScreenCountsTheLostHandAndClearsTheCards) {

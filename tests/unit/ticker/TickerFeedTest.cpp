@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include "tests/unit/ticker/TickerRecordMaker.h"
 #include "ticker/StatusBarTicker.h"
@@ -19,7 +23,7 @@ void ExpectStamp(const std::tm& tm, const Stamp& s) {
   EXPECT_EQ(tm.tm_hour, s.hour);
   EXPECT_EQ(tm.tm_min, s.minute);
   EXPECT_EQ(tm.tm_sec, 0);
-  EXPECT_EQ(tm.tm_isdst, 0);
+  EXPECT_EQ(tm.tm_isdst, -1);  // the C library decides whether summer time applies
 }
 
 // ---- date-time lines ------------------------------------------------------------------------
@@ -144,20 +148,8 @@ TEST(TickerFile, MessageKeepsItsSpacesAndTagIsTheWholeLine) {
 
 // ---- building the text ----------------------------------------------------------------------
 
-std::time_t g_now = 0;
-std::time_t FixedNow() { return g_now; }
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = 0;  // the file's times are taken as standard time
-  return std::mktime(&tm);
-}
-
+using test::g_tickerNow;
+using test::LocalTime;
 using test::MakeRecord;
 
 class TickerBuild : public ::testing::Test {
@@ -165,8 +157,8 @@ class TickerBuild : public ::testing::Test {
   void SetUp() override {
     TickerTags() = {"ALL", "DOVIZIZIVEZI", "CARD", "LUMO"};
     ticker.Init(nullptr, "https://example.invalid/tickertext/ticker.txt");
-    ticker.clock = &FixedNow;
-    g_now = LocalTime(2025, 6, 1, 12, 0);
+    ticker.clock = &test::TickerNow;
+    g_tickerNow = LocalTime(2025, 6, 1, 12, 0);
   }
   std::string Build(const std::vector<TickerRecord>& records, int ticks) {
     std::string out;
@@ -238,12 +230,65 @@ TEST_F(TickerBuild, DisplayLimitCountsHandledTicks) {
 TEST_F(TickerBuild, FollowsTheClock) {
   const std::vector<TickerRecord> records = {
       MakeRecord("6/1/2025 12:00 PM", "6/1/2025 12:10 PM", 1000, "ALL", "window")};
-  g_now = LocalTime(2025, 6, 1, 11, 59);
+  g_tickerNow = LocalTime(2025, 6, 1, 11, 59);
   EXPECT_EQ(Build(records, 0), "");
-  g_now = LocalTime(2025, 6, 1, 12, 5);
+  g_tickerNow = LocalTime(2025, 6, 1, 12, 5);
   EXPECT_EQ(Build(records, 0), "window");
-  g_now = LocalTime(2025, 6, 1, 12, 11);
+  g_tickerNow = LocalTime(2025, 6, 1, 12, 11);
   EXPECT_EQ(Build(records, 0), "");
+}
+
+// Sets the process's time zone for one scope and puts the old one back.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(TickerBuild, TimesAreTheLocalClocksInSummerAndWinter) {
+  struct Case {
+    const char* name;
+    const char* zone;  // POSIX rules, so no time zone database is needed
+    const char* start;
+    const char* end;
+    std::time_t startUtc;  // the start as seconds since 1970, worked out by hand
+  };
+  const Case cases[] = {
+      {"Berlin in summer", "CET-1CEST,M3.5.0,M10.5.0/3", "6/1/2025 12:00 PM", "6/1/2025 12:10 PM",
+       1748772000},  // 10:00 UTC
+      {"Berlin in winter", "CET-1CEST,M3.5.0,M10.5.0/3", "1/15/2025 12:00 PM", "1/15/2025 12:10 PM",
+       1736938800},  // 11:00 UTC
+      {"New York in summer", "EST5EDT,M3.2.0,M11.1.0", "6/1/2025 12:00 PM", "6/1/2025 12:10 PM",
+       1748793600},  // 16:00 UTC
+      {"no summer time", "UTC0", "6/1/2025 12:00 PM", "6/1/2025 12:10 PM", 1748779200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedTimeZone zone(c.zone);
+    const std::vector<TickerRecord> records = {MakeRecord(c.start, c.end, 1000, "ALL", "window")};
+    g_tickerNow = c.startUtc - 60;
+    EXPECT_EQ(Build(records, 0), "");
+    g_tickerNow = c.startUtc;
+    EXPECT_EQ(Build(records, 0), "window");
+    g_tickerNow = c.startUtc + 10 * 60;
+    EXPECT_EQ(Build(records, 0), "window");
+    g_tickerNow = c.startUtc + 11 * 60;
+    EXPECT_EQ(Build(records, 0), "");
+  }
 }
 
 TEST_F(TickerBuild, TimesThatCannotBeRepresentedNeverShow) {

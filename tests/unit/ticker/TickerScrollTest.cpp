@@ -28,6 +28,22 @@ TEST(TickerScroll, FramesOfATextTooLongForTheStrip) {
   }
 }
 
+TEST(TickerScroll, ALimitCutsTheFrameAndNothingElse) {
+  const std::string text = "ABCDEFGHIJ";
+  for (const int fit : {2, 4, 9, 10, 12}) {
+    for (const std::size_t limit : {0u, 1u, 3u, 4u, 6u, 20u}) {
+      for (int offset = -1; offset <= 10; ++offset) {
+        SCOPED_TRACE(::testing::Message()
+                     << "fit " << fit << " limit " << limit << " offset " << offset);
+        const TickerFrame whole = ComposeTickerFrame(text, fit, offset);
+        const TickerFrame cut = ComposeTickerFrame(text, fit, offset, limit);
+        EXPECT_EQ(cut.shown, whole.shown.substr(0, limit));
+        EXPECT_EQ(cut.nextOffset, whole.nextOffset);
+      }
+    }
+  }
+}
+
 TEST(TickerScroll, OneFullTurnVisitsEveryOffsetOnce) {
   const std::string text = "news of the day";
   int offset = 0;

@@ -1,0 +1,194 @@
+// The programs as separate processes on a private desktop: each ends with a clear message and
+// a failure status when its X server goes away.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/x11/X11Desktop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/XSession.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder of the test's own, removed again unless the test failed.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name)
+      : path_(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchDir() {
+    if (!::testing::Test::HasFailure()) fs::remove_all(path_);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+constexpr char kCaption[] = "Quillon 2.1 - Lumo Version";
+constexpr char kTableTitle[] = "Joker Poker - Lumo Games - Browser";
+
+std::vector<WindowId> TopLevelsTitled(DesktopPort& desktop, const std::string& title) {
+  std::vector<WindowId> found;
+  for (const WindowId w : desktop.TopLevelWindows()) {
+    if (desktop.Title(w) == title) found.push_back(w);
+  }
+  return found;
+}
+
+bool HasTopLevelTitled(const std::string& display, const std::string& title) {
+  std::string error;
+  const auto desktop = X11Desktop::Create(display, error);
+  return desktop && !TopLevelsTitled(*desktop, title).empty();
+}
+
+TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
+  struct Case {
+    const char* name;
+    // The command line, given the display and a scratch folder holding a copy of quillon.
+    std::function<std::vector<std::string>(const std::string&, const fs::path&)> argv;
+    std::string readyTitle;  // a top-level window that shows the program is up
+    std::string readyLog;    // or a text in its output
+    std::string message;     // what it must say when the server is gone
+  };
+  const Case cases[] = {
+      {"quillon-watch",
+       [](const std::string& display, const fs::path&) {
+         return std::vector<std::string>{WATCH_BIN, "--display", display};
+       },
+       "", "watching", "quillon-watch: lost the connection to the X server"},
+      {"quillon-table",
+       [](const std::string&, const fs::path&) { return std::vector<std::string>{TABLE_BIN}; },
+       kTableTitle, "", "quillon-table: lost the connection to the X server"},
+      {"quillon-play",
+       [](const std::string& display, const fs::path& dir) {
+         return std::vector<std::string>{PLAY_BIN, "--display", display, "--settings",
+                                         (dir / "Brisolt.ini").string()};
+       },
+       "", "playing", "quillon-play: the connection to the desktop was lost"},
+      {"quillon",
+       [](const std::string&, const fs::path& dir) {
+         return std::vector<std::string>{(dir / "quillon").string()};
+       },
+       // The window's own connection breaks first: Qt ends the program with its message.
+       kCaption, "", "The X11 connection broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::XSession session;
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    const ScratchDir dir(std::string("quillon-xloss-") + c.name);
+    fs::copy_file(QUILLON_BIN, dir.path() / "quillon");  // its settings stay in the scratch folder
+    std::ofstream(dir.path() / "Brisolt.ini") << "[SPEED]\nPlaySpeed:=100\n";
+    const fs::path log = dir.path() / "output.log";
+    test::ChildProcess program(c.argv(session.display(), dir.path()), log.string());
+    ASSERT_TRUE(test::Eventually(
+        [&] {
+          return c.readyTitle.empty() ? ReadAll(log).find(c.readyLog) != std::string::npos
+                                      : HasTopLevelTitled(session.display(), c.readyTitle);
+        },
+        30, 50))
+        << "the program did not come up; its output:\n" << ReadAll(log);
+
+    session.KillServer();
+    const std::optional<int> status = program.WaitExit(20);
+    ASSERT_TRUE(status.has_value()) << "still running without its X server; output:\n"
+                                    << ReadAll(log);
+    EXPECT_EQ(*status, 1) << ReadAll(log);
+    EXPECT_NE(ReadAll(log).find(c.message), std::string::npos) << ReadAll(log);
+    session.Stop();
+  }
+}
+
+TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
+  test::XSession session;
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  const auto desktop = X11Desktop::Create(session.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  const ScratchDir dir("quillon-second");
+  const fs::path quillon = dir.path() / "quillon";
+  fs::copy_file(QUILLON_BIN, quillon);
+  const auto log = [&](const char* name) { return (dir.path() / name).string(); };
+
+  test::ChildProcess table({TABLE_BIN}, log("table.log"));
+  test::ChildProcess first({quillon.string()}, log("first.log"));
+  std::vector<WindowId> assistants;
+  WindowId tableWindow = 0;
+  ASSERT_TRUE(test::Eventually(
+      [&] {
+        assistants = TopLevelsTitled(*desktop, kCaption);
+        const std::vector<WindowId> tables = TopLevelsTitled(*desktop, kTableTitle);
+        tableWindow = tables.empty() ? 0 : tables[0];
+        return assistants.size() == 1 && tableWindow != 0;
+      },
+      30, 50));
+  const WindowId firstWindow = assistants[0];
+  // The first window behind the table, then minimised: each time a second start says so,
+  // brings the first window back to the front and leaves with status 0.
+  const std::string minimise = "xdotool windowminimize " + std::to_string(firstWindow);
+  for (const bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised" : "behind the table");
+    desktop->BringToFront(tableWindow);
+    ASSERT_TRUE(
+        test::Eventually([&] { return desktop->ForegroundWindow() == tableWindow; }, 10, 20));
+    if (minimised) {
+      ASSERT_EQ(std::system(minimise.c_str()), 0);
+      const std::string hidden = "xprop -id " + std::to_string(firstWindow) +
+                                 " _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN";
+      ASSERT_TRUE(test::Eventually([&] { return std::system(hidden.c_str()) == 0; }, 10, 50))
+          << "the window was not minimised";
+    }
+    test::ChildProcess second({quillon.string()}, log("second.log"));
+    const std::optional<int> status = second.WaitExit(20);
+    ASSERT_TRUE(status.has_value()) << "the second assistant kept running";
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(ReadAll(log("second.log"))
+                  .find("quillon: already running for this user on this display; brought its "
+                        "window to the front"),
+              std::string::npos)
+        << ReadAll(log("second.log"));
+    EXPECT_TRUE(
+        test::Eventually([&] { return desktop->ForegroundWindow() == firstWindow; }, 10, 20));
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(TopLevelsTitled(*desktop, kCaption), std::vector<WindowId>{firstWindow});
+  }
+
+  // An assistant that crashed leaves nothing behind: the next start runs.
+  first.Kill(SIGKILL);
+  ASSERT_TRUE(
+      test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).empty(); }, 10, 20));
+  test::ChildProcess third({quillon.string()}, log("third.log"));
+  EXPECT_TRUE(
+      test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).size() == 1; }, 30, 50))
+      << ReadAll(log("third.log"));
+  EXPECT_TRUE(third.running()) << ReadAll(log("third.log"));
+}
+
+}  // namespace
+}  // namespace quillon
