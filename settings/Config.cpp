@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -67,15 +68,11 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& data) {
   }
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::filesystem::path temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = dir / (target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) +
-                  L"-" + std::to_wstring(GetTickCount() + attempt) + L".tmp");
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
+  // One fixed side file, opened for this save alone (no sharing), so that a save cut short
+  // leaves nothing that the next save does not reuse and move away.
+  const std::filesystem::path temp = dir / (target.filename().wstring() + L".tmp");
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   std::size_t done = 0;
@@ -108,6 +105,33 @@ bool WriteAll(int fd, const std::string& data) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Opens the side file a save writes before renaming it over the settings file, empty and
+// locked against another save running at the same time. Never follows a link and refuses
+// anything but a plain file at that name. -1 on failure.
+int OpenSideFile(const std::string& name) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || ::flock(fd, LOCK_EX) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    // Another save may have renamed the file away while this one waited for the lock: then
+    // the descriptor is the settings file itself now, and a fresh side file is needed.
+    struct stat named {};
+    if (::stat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+      if (::ftruncate(fd, 0) == 0) return fd;
+      ::close(fd);
+      return -1;
+    }
+    ::close(fd);
+  }
+  return -1;
 }
 
 #endif
@@ -197,9 +221,11 @@ bool CConfig::Flush(std::string* reason) {
 
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / (target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return failErrno("cannot create a file in its folder");
+  // One fixed side file, so that a save cut short (the program killed, the machine off)
+  // leaves nothing that the next save does not reuse and rename away.
+  const std::string sideName = (dir / (target.filename().string() + ".tmp")).string();
+  const int fd = OpenSideFile(sideName);
+  if (fd < 0) return failErrno("cannot open the side file beside it");
 
   // Keep the old file's permissions; a new file gets the usual 0666 less the umask.
   mode_t mode = 0;
@@ -212,10 +238,13 @@ bool CConfig::Flush(std::string* reason) {
     mode = 0666 & ~mask;
   }
 
-  const bool ok = WriteAll(fd, ini_.Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || std::rename(tmpl.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(tmpl.c_str());
+  // Renamed while still locked, so that no other save can start writing it in between.
+  const bool ok = WriteAll(fd, ini_.Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 &&
+                  std::rename(sideName.c_str(), target.c_str()) == 0;
+  const int error = errno;
+  if (!ok) ::unlink(sideName.c_str());
+  ::close(fd);  // fsync has already reported any write error
+  if (!ok) {
     errno = error;
     return failErrno("cannot write the file");
   }
@@ -280,6 +309,10 @@ void ReadSettings(const CConfig& config, Settings& settings) {
   ReadStrategySettings(config, settings);
 
   if (settings.PlaySpeed < 0 || settings.PlaySpeed > 10000) settings.PlaySpeed = defaults.PlaySpeed;
+  // A hand-edited bet or time limit the dialog cannot show would make autoplay click BET ONE
+  // for ever, or stop at a time nobody chose.
+  if (!IsBetValueChoice(settings.BetValue)) settings.BetValue = defaults.BetValue;
+  if (!IsPlayTimeChoice(settings.PlayTime)) settings.PlayTime = defaults.PlayTime;
   if (settings.PlayTime > 0 && settings.AlwaysPlayAgain == 0) settings.AlwaysPlayAgain = 1;
 }
 

@@ -31,8 +31,9 @@ class CConfig {
   void WriteInt(std::string_view section, std::string_view key, std::int32_t value);
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-  // Replaces the file with the edited document: a temporary file beside it is written,
-  // synced and renamed over it, so the file is always either the old or the new one.
+  // Replaces the file with the edited document: a side file beside it ("Brisolt.ini.tmp",
+  // reused by the next save when one is cut short) is written, synced and renamed over it,
+  // so the file is always either the old or the new one.
   // False, with the file untouched, when it cannot be written, or when it exists but could
   // not be read (writing then would throw away what it holds); reason then says why.
   bool Flush(std::string* reason = nullptr);
@@ -57,8 +58,9 @@ void ReadSettings(const CConfig& config, Settings& settings);
 void WriteSettings(CConfig& config, const Settings& settings);
 
 // Reads every key into settings (absent keys give the defaults), then applies the load
-// rules: PlaySpeed outside 0..10000 becomes 500, the on/off keys become 0 or 1, and a
-// PlayTime above 0 forces AlwaysPlayAgain to 1. In the section "STRATEGY", "Strategy:"
+// rules: PlaySpeed outside 0..10000 becomes 500, the on/off keys become 0 or 1, a BetValue
+// outside -1..5 becomes -1 and a PlayTime that is not one of the dialog's choices becomes 0,
+// and a PlayTime above 0 forces AlwaysPlayAgain to 1. In the section "STRATEGY", "Strategy:"
 // other than rules or best reads as rules and an empty "PayTable:" as full-pay (whether a
 // table name or file is usable is decided where it is used).
 void LoadSettings(Settings& settings, const std::filesystem::path& path);

@@ -134,6 +134,7 @@ std::string IniFile::DefaultEol() const {
 }
 
 void IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string_view asGiven = value;  // a value read from the file may hold a lone CR or NUL
   value = OneLine(value);
   const std::string eol = DefaultEol();
   const std::string entry = std::string(key) + "=" + std::string(value);
@@ -150,7 +151,7 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
   if (at != std::string::npos) {
     // Keep the entry's own spelling of the key and its spacing before the value.
     std::string& body = lines_[at].body;
-    if (SplitEntry(body)->second == Trim(value)) return;
+    if (SplitEntry(body)->second == Trim(asGiven)) return;
     const std::size_t eq = body.find('=');
     std::size_t keep = eq + 1;
     while (keep < body.size() && (body[keep] == ' ' || body[keep] == '\t')) ++keep;

@@ -25,4 +25,14 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// The values the options dialog offers; anything else found in the file reads as the default,
+// since autoplay could never make sense of it (a bet it cannot reach, a limit nobody chose).
+inline bool IsPlayTimeChoice(std::int32_t hours) {
+  return hours == 0 || hours == 1 || hours == 2 || hours == 4 || hours == 8 || hours == 16 ||
+         hours == 24;
+}
+inline bool IsBetValueChoice(std::int32_t bet) {
+  return bet >= -1 && bet <= 5;
+}
+
 }  // namespace quillon

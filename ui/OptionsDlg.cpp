@@ -210,6 +210,9 @@ void COptionsDlg::DataExchangeIn() {
   alwaysPlayAgain_->setChecked(settings.AlwaysPlayAgain != 0);
   playSound_->setChecked(settings.PlaySoundOnStart != 0);
   soundFile_->setText(QString::fromStdString(settings.SoundFile));
+  // The box shows the name decoded and at most maxLength() characters of it; what it showed
+  // is kept so that OK can tell whether the user changed it.
+  shownSoundFile_ = soundFile_->text();
   strategy_->setCurrentIndex(settings.Strategy == "best" ? 1 : 0);
   payTable_->setEditText(QString::fromStdString(settings.PayTable));
 }
@@ -220,22 +223,24 @@ void COptionsDlg::DataExchangeOut() {
   settings.MinimizeToTray = minimizeToTray_->isChecked() ? 1 : 0;
   settings.AlwaysPlayAgain = alwaysPlayAgain_->isChecked() ? 1 : 0;
   settings.PlaySoundOnStart = playSound_->isChecked() ? 1 : 0;
-  settings.SoundFile = soundFile_->text().toStdString();
+  // An untouched name is kept as it was read, byte for byte, even when it is not UTF-8 or
+  // longer than the box holds.
+  if (soundFile_->text() != shownSoundFile_) settings.SoundFile = soundFile_->text().toStdString();
   settings.Strategy = strategy_->currentData().toString().toStdString();
   const QString table = payTable_->currentText().trimmed();
   settings.PayTable = table.isEmpty() ? Settings{}.PayTable : table.toStdString();
 }
 
 void COptionsDlg::UpdateControls() {
-  if (settings.BetValue < 0) {
+  // Values the lists cannot show are taken as the defaults: bet max, no time limit.
+  if (settings.BetValue < 0 || !IsBetValueChoice(settings.BetValue)) {
     betMax_->setChecked(true);
     betList_->setCurrentIndex(0);
   } else {
     betValue_->setChecked(true);
     SelectValue(betList_, settings.BetValue);
   }
-  playTime_->setCurrentIndex(0);
-  SelectValue(playTime_, settings.PlayTime);
+  if (!SelectValue(playTime_, settings.PlayTime)) SelectValue(playTime_, Settings{}.PlayTime);
   // Positions outside 1..10 stay at the nearest end.
   speed_->setValue(settings.PlaySpeed / kSpeedStep + 1);
   UpdateSpeedCaption();

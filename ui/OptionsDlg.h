@@ -76,6 +76,7 @@ class COptionsDlg : public QDialog {
   void OnBetListDropDown();
 
   bool initialised_ = false;
+  QString shownSoundFile_;
   QCheckBox* alwaysOnTop_ = nullptr;
   QCheckBox* alwaysHint_ = nullptr;
   QCheckBox* minimizeToTray_ = nullptr;

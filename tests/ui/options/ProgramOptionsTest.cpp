@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -160,6 +161,60 @@ TEST_F(ProgramOptions, DefaultThenCancelTouchesNeitherSettingsNorFile) {
   EXPECT_EQ(window->settings(), before);
   EXPECT_EQ(monitor.commandDelayMs, 3000);
   EXPECT_EQ(Read(file), mine);
+}
+
+// OK after changing one option writes back every value the user did not edit as it was read:
+// a sound file name that is not UTF-8 or longer than the line edit holds, and a play time
+// that is not one of the dialog's choices (which means no limit).
+TEST_F(ProgramOptions, OkKeepsWhatTheUserDidNotTouch) {
+  struct Case {
+    const char* name;
+    std::string sound;      // SoundFile: as stored
+    std::string playTime;   // PlayTime: as stored
+    std::string savedTime;  // PlayTime: after OK
+  };
+  const Case cases[] = {
+      {"latin-1 name", "jos\xe9.wav", "8", "8"},
+      {"invalid UTF-8 and a control byte", "a\xff\xc3(\x01.wav", "0", "0"},
+      {"carriage return and NUL inside", std::string("x\ry\0z.wav", 10), "1", "1"},
+      {"name longer than the line edit", "/tmp/" + std::string(40000, 'n') + ".wav", "2", "2"},
+      {"play time far below the list", "ding.wav", "-99999999999", "0"},
+      {"play time between the choices", "ding.wav", "3", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "[AUTO-PLAY]\nAlwaysPlayAgain:=1\nPlayTime:=" << c.playTime
+        << "\n[SOUND]\nPlaySoundOnStart2:=1\nSoundFile:=" << c.sound << "\n";
+    Open();
+    EXPECT_EQ(window->settings().SoundFile, c.sound);
+    window->runOptionsDialog = [](COptionsDlg& dlg) {
+      dlg.show();
+      Control<QCheckBox>(dlg, COptionsDlg::IDC_ALWAYS_HINT)->click();
+      Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
+      return dlg.result();
+    };
+    window->OnProgramOptions();
+    EXPECT_EQ(window->settings().AlwaysHint, 0);
+    const std::string saved = Read(file);
+    EXPECT_NE(saved.find("\nSoundFile:=" + c.sound + "\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nPlayTime:=" + c.savedTime + "\n"), std::string::npos) << saved;
+  }
+}
+
+// Typing into the sound file box still takes what was typed.
+TEST_F(ProgramOptions, AnEditedSoundFileIsSavedAsTyped) {
+  std::ofstream(file, std::ios::binary) << "[SOUND]\nPlaySoundOnStart2:=1\nSoundFile:=jos\xe9\n";
+  Open();
+  window->runOptionsDialog = [](COptionsDlg& dlg) {
+    dlg.show();
+    Control<QLineEdit>(dlg, COptionsDlg::IDC_SOUND_FILE)->setText(QString::fromUtf8("josé.wav"));
+    Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
+    return dlg.result();
+  };
+  window->OnProgramOptions();
+  EXPECT_EQ(window->settings().SoundFile, "jos\xc3\xa9.wav");
+  EXPECT_NE(Read(file).find("SoundFile:=jos\xc3\xa9.wav\n"), std::string::npos);
 }
 
 TEST_F(ProgramOptions, MinimisingHidesToTheTrayOnlyWhereThereIsOne) {

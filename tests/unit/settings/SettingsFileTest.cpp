@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/SettingsPrint.h"
 #include "settings/Config.h"
@@ -80,17 +83,26 @@ TEST_F(SettingsFile, LoadsTheTableOfFiles) {
        [](Settings& s) { s.PlayTime = 8; }},
       {"no play time keeps play again off", "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=0\n",
        [](Settings& s) { s.AlwaysPlayAgain = 0; }},
-      {"negative play time taken as it is", "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=-3\n",
-       [](Settings& s) { s.AlwaysPlayAgain = 0, s.PlayTime = -3; }},
+      {"negative play time reads as no limit", "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=-3\n",
+       [](Settings& s) { s.AlwaysPlayAgain = 0; }},
+      {"huge play time reads as no limit", "[AUTO-PLAY]\nPlayTime:=-99999999999\n",
+       [](Settings&) {}},
+      {"play time off the list neither limits nor forces play again",
+       "[AUTO-PLAY]\nAlwaysPlayAgain:=0\nPlayTime:=3\n",
+       [](Settings& s) { s.AlwaysPlayAgain = 0; }},
+      {"longest play time", "[AUTO-PLAY]\nPlayTime:=24\n", [](Settings& s) { s.PlayTime = 24; }},
       {"non-zero flags become 1",
        "[GENERAL]\nAlwaysOnTop:=7\nMinimizeToTray:=-2\n[AUTO-PLAY]\nAlwaysPlayAgain:=9\n"
        "[SOUND]\nPlaySoundOnStart2:=3\n",
        [](Settings& s) { s.MinimizeToTray = 1, s.PlaySoundOnStart = 1; }},
       {"negative bet", "[GAME]\nBetValue:=-1\n", [](Settings&) {}},
       {"random bet", "[GAME]\nBetValue:=0\n", [](Settings& s) { s.BetValue = 0; }},
-      {"bet not checked", "[GAME]\nBetValue:=-7\n", [](Settings& s) { s.BetValue = -7; }},
+      {"bet below range reads as bet max", "[GAME]\nBetValue:=-7\n", [](Settings&) {}},
+      {"bet above range reads as bet max", "[GAME]\nBetValue:=6\n", [](Settings&) {}},
+      {"largest fixed bet", "[GAME]\nBetValue:=5\n", [](Settings& s) { s.BetValue = 5; }},
       {"case, blanks and line ends",
-       "\xEF\xBB\xBF[speed]\r\n  playspeed:  =  2500  \r\n[Sound]\r\nsoundfile: =  my sound.wav \r\n",
+       "\xEF\xBB\xBF[speed]\r\n  playspeed:  =  2500  \r\n[Sound]\r\nsoundfile: =  my sound.wav "
+       "\r\n",
        [](Settings& s) { s.PlaySpeed = 2500, s.SoundFile = "my sound.wav"; }},
       {"empty sound file", "[SOUND]\nSoundFile:=\n", [](Settings& s) { s.SoundFile = ""; }},
       {"first of two sections wins", "[GAME]\nBetValue:=2\n[GAME]\nBetValue:=4\n",
@@ -288,6 +300,75 @@ TEST_F(SettingsFile, StrategySectionReadsBadValuesAsDefaultsAndAppearsOnlyWhenCh
   back.Strategy = "best";
   LoadSettings(back, path_);
   EXPECT_EQ(back, s);
+}
+
+// A program killed in the middle of a save leaves the old or the new file, and whatever it
+// was writing on the side is gone after the next save.
+TEST_F(SettingsFile, SavesKilledHalfwayLeaveNoLitterAfterTheNextSave) {
+  Settings a, b;
+  a.PlaySpeed = 1000, b.PlaySpeed = 2000;
+  b.SoundFile = std::string(2000, 's');  // a longer write widens the window a kill can hit
+  ASSERT_TRUE(SaveSettings(a, path_));
+  for (int round = 0; round < 20; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      for (int i = 0;; ++i) {
+        SaveSettings(i % 2 == 0 ? b : a, path_);
+        if (::write(ready[1], "s", 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(ready[1]);
+    char got[2];
+    ASSERT_EQ(::read(ready[0], got, 1), 1);
+    ASSERT_EQ(::read(ready[0], got + 1, 1), 1);  // it is now inside its third save
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+
+    Settings loaded;
+    LoadSettings(loaded, path_);
+    EXPECT_TRUE(loaded == a || loaded == b) << "round " << round;
+  }
+  ASSERT_TRUE(SaveSettings(a, path_));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Brisolt.ini"});
+}
+
+// The side file of an interrupted save is ours to overwrite, but only when it is a plain file.
+TEST_F(SettingsFile, AStaleSideFileIsReusedButNeverFollowed) {
+  Settings s;
+  s.BetValue = 3;
+  const fs::path side = dir_ / "Brisolt.ini.tmp";
+  Write(side, std::string(5000, 'j'));
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_FALSE(fs::exists(side));
+  Settings back;
+  LoadSettings(back, path_);
+  EXPECT_EQ(back, s);
+
+  // A link planted at the side file's name must not redirect the write.
+  const fs::path victim = dir_ / "victim";
+  Write(victim, "precious");
+  fs::create_symlink(victim, side);
+  s.BetValue = 4;
+  SaveSettings(s, path_);
+  EXPECT_EQ(Read(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(side) || !fs::exists(fs::symlink_status(side)));
+}
+
+TEST_F(SettingsFile, DefaultPathIsBesideTheExecutableWhateverTheCurrentDirectory) {
+  const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  const fs::path p = CConfig::DefaultPath();
+  fs::current_path(cwd);
+  EXPECT_EQ(p, exeDir / "Brisolt.ini");
+  EXPECT_TRUE(p.is_absolute());
 }
 
 }  // namespace
