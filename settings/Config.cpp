@@ -225,7 +225,7 @@ bool CConfig::Flush(std::string* reason) {
   // leaves nothing that the next save does not reuse and rename away.
   const std::string sideName = (dir / (target.filename().string() + ".tmp")).string();
   const int fd = OpenSideFile(sideName);
-  if (fd < 0) return failErrno("cannot open the side file beside it");
+  if (fd < 0) return failErrno("cannot create a file in its folder");
 
   // Keep the old file's permissions; a new file gets the usual 0666 less the umask.
   mode_t mode = 0;

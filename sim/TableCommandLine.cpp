@@ -1,11 +1,21 @@
 #include "sim/TableCommandLine.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
 #include "cli/common/StandardOptions.h"
+#include "core/TerminalText.h"
 #include "sim/TableArt.h"
 
 namespace quillon::table {
@@ -22,7 +32,122 @@ bool ParseNumber(const std::string& text, T low, T high, T& out) {
   return true;
 }
 
+#ifdef _WIN32
+
+// Reads a file that must be a regular one; anything else is refused before it is opened.
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                     std::string& why) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = std::filesystem::is_directory(status) ? "it is a directory" : "it is not a regular file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  text.assign(maxBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > maxBytes) {
+    why = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    return false;
+  }
+  return true;
+}
+
+#else
+
+// Reads a file that must be a regular one: a directory, a FIFO or a device is refused
+// without blocking (opened non-blocking, checked on the open descriptor).
+bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                     std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  text.assign(maxBytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  if (got > maxBytes) {
+    why = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    return false;
+  }
+  return true;
+}
+
+#endif
+
 }  // namespace
+
+#ifdef _WIN32
+
+std::FILE* OpenHandLog(const std::string& path, std::string& message) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    message = "the hand log \"" + path + "\" is not a regular file";
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "a");
+  if (file == nullptr) {
+    message = "cannot open the hand log \"" + path + "\": " + std::strerror(errno);
+  }
+  return file;
+}
+
+#else
+
+std::FILE* OpenHandLog(const std::string& path, std::string& message) {
+  // Non-blocking, so that a FIFO cannot hold up the start; checked on the descriptor itself.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // ENXIO: a FIFO that nobody reads.
+    message = errno == ENXIO ? "the hand log \"" + path + "\" is not a regular file"
+                             : "cannot open the hand log \"" + path + "\": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    message = "the hand log \"" + path + "\" is not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);  // ordinary blocking writes from here on
+  std::FILE* file = ::fdopen(fd, "a");
+  if (file == nullptr) {
+    message = "cannot open the hand log \"" + path + "\": " + std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+#endif
 
 std::string UsageText() {
   return "Usage: quillon-table [options]\n"
@@ -104,18 +229,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
       }
     } else if (arg == "--deals") {
       if (!value(v)) return CommandLineResult::kError;
-      std::ifstream in(v, std::ios::binary);
-      if (!in) {
-        message = "cannot read the deals file \"" + v + "\"";
-        return CommandLineResult::kError;
-      }
       // A deals file is a few lines; refuse anything huge rather than read it all.
       constexpr std::size_t kMaxDealsBytes = 4 << 20;
-      std::string text(kMaxDealsBytes + 1, '\0');
-      in.read(text.data(), static_cast<std::streamsize>(text.size()));
-      text.resize(static_cast<std::size_t>(in.gcount()));
-      if (text.size() > kMaxDealsBytes) {
-        message = "deals file \"" + v + "\" is larger than 4 MiB";
+      std::string text;
+      std::string why;
+      if (!ReadRegularFile(v, kMaxDealsBytes, text, why)) {
+        message = "cannot read the deals file \"" + v + "\": " + why;
         return CommandLineResult::kError;
       }
       std::string error;
@@ -146,7 +265,7 @@ std::optional<int> PrepareTable(int argc, char** argv, TableProgramOptions& opti
       break;
   }
   if (!options.artFolder.empty() && !UseArtFolder(options.artFolder, message)) {
-    std::fprintf(stderr, "quillon-table: --art: %s\n", message.c_str());
+    std::fprintf(stderr, "quillon-table: --art: %s\n", Printable(message).c_str());
     return cli::kExitUsage;
   }
   return std::nullopt;

@@ -1,6 +1,7 @@
 // The practice table's command line.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ enum class CommandLineResult { kRun, kHelp, kVersion, kError };
 // `message` says what is wrong in one line.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
                                    TableProgramOptions& options, std::string& message);
+
+// Opens the hand log for appending, creating it when it is missing. Null, with `message` saying
+// why in one line, when it cannot be opened or is not a regular file (a FIFO, a directory).
+std::FILE* OpenHandLog(const std::string& path, std::string& message);
 
 // The --help text.
 std::string UsageText();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TerminalText.h"
 #include "sim/CanvasRenderer.h"
 #include "sim/TableArt.h"
 #include "sim/TableCommandLine.h"
@@ -116,7 +117,7 @@ class TableProgram {
   int Run() {
     std::string error;
     if (!session_.OpenHandLog(error)) {
-      std::fprintf(stderr, "quillon-table: %s\n", error.c_str());
+      std::fprintf(stderr, "quillon-table: %s\n", Printable(error).c_str());
       return 2;
     }
     int screenNumber = 0;

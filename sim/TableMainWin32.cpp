@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TerminalText.h"
 #include "sim/TableSession.h"
 
 namespace quillon::table {
@@ -65,7 +66,7 @@ class TableWindows {
   int Run() {
     std::string error;
     if (!session_.OpenHandLog(error)) {
-      std::fprintf(stderr, "quillon-table: %s\n", error.c_str());
+      std::fprintf(stderr, "quillon-table: %s\n", quillon::Printable(error).c_str());
       return 2;
     }
     if (!RegisterClasses() || !CreateMainWindows()) {

@@ -14,12 +14,8 @@ TableSession::~TableSession() {
 
 bool TableSession::OpenHandLog(std::string& error) {
   if (options_.handLog.empty() || log_ != nullptr) return true;
-  log_ = std::fopen(options_.handLog.c_str(), "a");
-  if (log_ == nullptr) {
-    error = "cannot open the hand log \"" + options_.handLog + "\": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  log_ = table::OpenHandLog(options_.handLog, error);
+  return log_ != nullptr;
 }
 
 PixelRows TableSession::CanvasPixels() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/common/StandardOptions.h"
+#include "core/TerminalText.h"
 #include "control/MonitorSurface.h"
 #include "monitor/GameMonitor.h"
 #include "platform/NativeDesktop.h"
@@ -43,7 +44,7 @@ int CTovikApp::Run(int& argc, char** argv) {
   // The monitor thread's own connection to the desktop.
   std::unique_ptr<DesktopPort> port = CreateNativeDesktopPort(error);
   if (!port) {
-    std::fprintf(stderr, "quillon: cannot use the desktop: %s\n", error.c_str());
+    std::fprintf(stderr, "quillon: cannot use the desktop: %s\n", Printable(error).c_str());
     return 1;
   }
 #ifndef _WIN32

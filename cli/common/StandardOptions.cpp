@@ -1,6 +1,7 @@
 #include "cli/common/StandardOptions.h"
 
 #include "cli/common/Version.h"
+#include "core/TerminalText.h"
 
 namespace quillon::cli {
 
@@ -27,9 +28,10 @@ int AnswerStandardOption(StandardOption option, std::string_view program, std::s
 }
 
 int UsageError(std::string_view program, std::string_view message, std::FILE* err) {
+  // The message often quotes what was typed: nothing of it reaches the terminal raw.
   const std::string p(program);
-  std::fprintf(err, "%s: %.*s\nTry '%s --help' for more information.\n", p.c_str(),
-               static_cast<int>(message.size()), message.data(), p.c_str());
+  std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", p.c_str(),
+               Printable(message).c_str(), p.c_str());
   return kExitUsage;
 }
 

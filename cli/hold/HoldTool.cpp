@@ -17,6 +17,7 @@
 #include "core/HoldValues.h"
 #include "core/PayTable.h"
 #include "core/StrategyReturn.h"
+#include "core/TerminalText.h"
 
 namespace quillon {
 namespace {
@@ -40,8 +41,9 @@ constexpr char kUsage[] =
     "--batch reads one hand per line from stdin (five tokens separated by whitespace;\n"
     "empty lines are skipped) and writes one line per hand: the hand code in decimal, a\n"
     "space, and five digits, 1 for each position to hold, from left to right. A line\n"
-    "that cannot be read stops the run with a message on stderr and exit status 2,\n"
-    "after the answers for the lines before it have been written.\n"
+    "that cannot be read (or is longer than 256 bytes) stops the run with a message on\n"
+    "stderr and exit status 2, after the answers for the lines before it have been\n"
+    "written.\n"
     "\n"
     "Options:\n"
     "  --strategy rules|best  rules: the fixed hold rules (the default); best: the hold\n"
@@ -110,19 +112,30 @@ int AdviseOne(const std::string& line) {
   return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
 }
 
+// A hand takes 14 bytes; a line this long is not a hand, however it goes on.
+constexpr std::size_t kMaxLineBytes = 256;
+
 // Reads stdin in large blocks and hands out complete lines; the last line may lack its
-// newline.
+// newline. The buffer never grows: a line longer than kMaxLineBytes is reported as soon as
+// that much of it has been read, without reading the rest.
 class LineReader {
  public:
   explicit LineReader(std::FILE* in) : in_(in), buffer_(1 << 16) {}
 
-  // False at the end of input or on a read error (see failed()).
+  // False at the end of input or on a read error (see failed()). When the line is too long
+  // (see tooLong()), line holds its first kMaxLineBytes bytes.
   bool next(std::string_view& line) {
     while (true) {
-      if (const void* nl = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_)) {
+      const std::size_t look = std::min(end_ - begin_, kMaxLineBytes + 1);
+      if (const void* nl = std::memchr(buffer_.data() + begin_, '\n', look)) {
         const std::size_t at = static_cast<const char*>(nl) - buffer_.data();
         line = std::string_view(buffer_.data() + begin_, at - begin_);
         begin_ = at + 1;
+        return true;
+      }
+      if (look > kMaxLineBytes) {
+        line = std::string_view(buffer_.data() + begin_, kMaxLineBytes);
+        tooLong_ = true;
         return true;
       }
       if (eof_) {
@@ -136,14 +149,14 @@ class LineReader {
   }
 
   bool failed() const { return failed_; }
+  bool tooLong() const { return tooLong_; }
 
  private:
   void fill() {
-    // Keep the unfinished line; grow only when a single line fills the whole buffer.
+    // Keep the unfinished line, which is shorter than the buffer by far.
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
     end_ += got;
     if (got == 0) {
@@ -158,6 +171,7 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool failed_ = false;
+  bool tooLong_ = false;
 };
 
 bool IsBlank(std::string_view line) {
@@ -183,6 +197,12 @@ int AdviseBatch() {
   GameSnapshot hand;
   while (reader.next(line)) {
     ++lineNumber;
+    if (reader.tooLong()) {
+      if (!flush()) return kExitIoError;
+      std::fprintf(stderr, "quillon-hold: line %ld: longer than %zu bytes, not a hand\n",
+                   lineNumber, kMaxLineBytes);
+      return kExitBadInput;
+    }
     if (IsBlank(line)) continue;
     if (const auto error = ParseHand(line, hand)) {
       if (!flush()) return kExitIoError;
@@ -348,6 +368,12 @@ int AdviseBatchBest(const Options& o) {
   HoldAdvice advice;
   while (reader.next(line)) {
     ++lineNumber;
+    if (reader.tooLong()) {
+      if (!flush()) return kExitIoError;
+      std::fprintf(stderr, "quillon-hold: line %ld: longer than %zu bytes, not a hand\n",
+                   lineNumber, kMaxLineBytes);
+      return kExitBadInput;
+    }
     if (IsBlank(line)) continue;
     std::string error;
     if (const auto parseError = ParseHand(line, hand)) {

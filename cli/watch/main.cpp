@@ -20,6 +20,7 @@
 #include "cli/common/StandardOptions.h"
 #include "cli/watch/WatchReport.h"
 #include "core/PayTable.h"
+#include "core/TerminalText.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "quillon-watch: %s\n"
                  "Run it inside your desktop session, or name the display with --display.\n",
-                 error.c_str());
+                 quillon::Printable(error).c_str());
     return 1;
   }
 
@@ -152,9 +153,9 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   std::printf("quillon-watch: watching the desktop for the game (Ctrl-C to stop)\n");
 #else
+  const char* shown = display.empty() ? std::getenv("DISPLAY") : display.c_str();
   std::printf("quillon-watch: watching %s for the game (Ctrl-C to stop)\n",
-              display.empty() ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "the display")
-                              : display.c_str());
+              shown != nullptr ? quillon::Printable(shown).c_str() : "the display");
 #endif
   std::fflush(stdout);
 

@@ -5,12 +5,17 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "sim/TableCommandLine.h"
 
@@ -91,6 +96,62 @@ TEST_F(TableCommandLineTest, RefusesBadOptionsWithAReason) {
     EXPECT_EQ(o.game.startTokens, 77);  // untouched on error
   }
 }
+
+#ifndef _WIN32  // FIFOs and non-blocking opens are POSIX
+// Options that name a file want a regular file: a directory or a FIFO gets a clear error
+// at once instead of being taken for an empty file or blocking the start.
+TEST_F(TableCommandLineTest, FileOptionsRefuseWhatIsNotAFile) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that would feed an empty deals file to a blocking reader; released below.
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    ::close(::open(fifo.c_str(), O_WRONLY));
+    written = true;
+  });
+
+  const std::pair<std::string, const char*> deals[] = {
+      {dir_.string(), "it is a directory"},
+      {fifo, "it is not a regular file"},
+  };
+  for (const auto& [path, want] : deals) {
+    TableProgramOptions o;
+    std::string message;
+    EXPECT_EQ(ParseCommandLine({"--deals", path}, o, message), CommandLineResult::kError) << path;
+    EXPECT_NE(message.find(want), std::string::npos) << message;
+  }
+  while (!written) {  // the writer waits in open() until a reader comes
+    ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    std::this_thread::yield();
+  }
+  writer.join();
+
+  // The hand log: a FIFO with a reader, a FIFO without one, a directory; then a real file,
+  // created and appended to.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  for (const std::string& path : {fifo, dir_.string()}) {
+    std::string message;
+    EXPECT_EQ(OpenHandLog(path, message), nullptr) << path;
+    EXPECT_NE(message.find("hand log"), std::string::npos) << message;
+  }
+  ::close(reader);
+  std::string message;
+  EXPECT_EQ(OpenHandLog(fifo, message), nullptr);
+  EXPECT_NE(message.find("is not a regular file"), std::string::npos) << message;
+
+  const std::string log = (dir_ / "hands.jsonl").string();
+  for (const char* line : {"one\n", "two\n"}) {
+    std::FILE* file = OpenHandLog(log, message);
+    ASSERT_NE(file, nullptr) << message;
+    std::fputs(line, file);
+    std::fclose(file);
+  }
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "one\ntwo\n");
+}
+#endif
 
 TEST_F(TableCommandLineTest, TitleCarriesFunOnlyWhenAsked) {
   EXPECT_EQ(WindowTitle(false).find("Fun"), std::string::npos);

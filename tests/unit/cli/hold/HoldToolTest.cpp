@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,6 +154,53 @@ TEST_F(HoldTool, LongRunsAreFlushedBeforeAnError) {
   EXPECT_NE(r.err.find("line 50001:"), std::string::npos) << r.err;
 }
 
+// An endless line is refused as soon as it is too long to be a hand, in constant memory:
+// 200 MB of one line are offered through a pipe, and the tool must stop long before it
+// has taken them all.
+TEST_F(HoldTool, AnEndlessLineIsRefusedInConstantMemory) {
+  int in[2], err[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    if (dup2(in[0], 0) < 0 || dup2(out, 1) < 0 || dup2(err[1], 2) < 0) _exit(127);
+    for (int fd : {in[0], in[1], err[0], err[1]}) close(fd);
+    char tool[] = QUILLON_HOLD_TOOL;
+    char batch[] = "--batch";
+    char* argv[] = {tool, batch, nullptr};
+    execv(tool, argv);
+    _exit(127);
+  }
+  close(in[0]);
+  close(err[1]);
+  const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+  const std::string first = "Kh Kd 5s 5c Jk\n";
+  ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  const std::string chunk(1 << 16, 'A');
+  std::size_t offered = 0;
+  while (offered < (200u << 20)) {
+    const ssize_t n = write(in[1], chunk.data(), chunk.size());
+    if (n <= 0) break;  // the tool has stopped reading
+    offered += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  std::signal(SIGPIPE, oldPipe);
+
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) message.append(buf, n);
+  close(err[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(message, "quillon-hold: line 2: longer than 256 bytes, not a hand\n");
+  EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "KiB at the peak";
+}
+
 TEST_F(HoldTool, OneHandForAPerson) {
   const struct {
     std::vector<std::string> args;
@@ -184,6 +233,7 @@ TEST_F(HoldTool, UsageErrorsAndHelp) {
   } cases[] = {
       {{}, "no hand given"},
       {{"--bogus"}, "unknown option --bogus"},
+      {{"--\x1b]0;owned\x07"}, "unknown option --\\x1b]0;owned\\x07"},
       {{"--batch", "As"}, "takes no cards"},
       {{"As", "Ks", "Qs"}, "expected 5 cards, found 3"},
       {{"As", "Ks", "Qs", "Js", "As"}, "card \"As\" appears twice"},
