@@ -27,11 +27,15 @@ struct CardSlot {
   std::int32_t rankIndex = 0;
   char suitLetter = 0;
   char rankLetter = 0;
+
+  bool operator==(const CardSlot&) const = default;
 };
 
 struct GameSnapshot {
   std::int32_t handCode = 0;  // 0 = not evaluated
   CardSlot slots[kHandSize];
+
+  bool operator==(const GameSnapshot&) const = default;
 };
 
 // A slot needs a toggle when the game's HELD state differs from the advice.

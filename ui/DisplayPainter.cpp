@@ -54,6 +54,32 @@ void DisplayPainter::Paint(QPainter& painter, const QRect& client, const PaintIn
   painter.restore();
 }
 
+DisplayPainter::Picture DisplayPainter::StatePicture(const PaintInputs& in) {
+  switch (in.state) {
+    case AwaitingBet:
+    case ReadyToDeal:
+      if (in.state == ReadyToDeal && in.bet == BetTarget(in.betValue, in.randomBet)) {
+        return Picture::kDeal;
+      }
+      return in.betValue < 0 ? Picture::kBetMax : Picture::kBetOne;
+    case LeaveGameDialog:
+      return Picture::kNo;
+    default:
+      return Picture::kNone;
+  }
+}
+
+bool PaintsAlike(const PaintInputs& a, const PaintInputs& b) {
+  using P = DisplayPainter;
+  if (a.collapsed != b.collapsed || a.status != b.status || a.elapsed != b.elapsed) return false;
+  if (a.collapsed) return true;  // only the background and the status strip show
+  if (a.hands != b.hands || a.tokens != b.tokens || a.best != b.best || a.state != b.state ||
+      P::StatePicture(a) != P::StatePicture(b) || P::ArrowsShown(a) != P::ArrowsShown(b)) {
+    return false;
+  }
+  return a.state != HandDealt || a.snapshot == b.snapshot;
+}
+
 void DisplayPainter::DrawBackground(QPainter& p, const QRect& client, bool collapsed) const {
   if (art_.background.isNull()) {
     p.fillRect(client, QColor(0x2a, 0x15, 0x33));
@@ -69,17 +95,23 @@ void DisplayPainter::DrawDisplayPanel(QPainter& p, const QRect& client,
   const int w = client.width();
   const int cx = client.left() + w / 2;
   const QImage* picture = nullptr;
-  switch (in.state) {
-    case AwaitingBet:
-    case ReadyToDeal: {
-      const std::int32_t target = BetTarget(in.betValue, in.randomBet);
-      if (in.state == ReadyToDeal && in.bet == target) {
-        picture = &art_.deal;
-      } else {
-        picture = in.betValue < 0 ? &art_.betMax : &art_.betOne;
-      }
+  switch (StatePicture(in)) {
+    case Picture::kDeal:
+      picture = &art_.deal;
       break;
-    }
+    case Picture::kBetMax:
+      picture = &art_.betMax;
+      break;
+    case Picture::kBetOne:
+      picture = &art_.betOne;
+      break;
+    case Picture::kNo:
+      picture = &art_.no;
+      break;
+    default:
+      break;
+  }
+  switch (in.state) {
     case HandDealt: {
       // The strategy runs on a private copy; the monitor's snapshot is untouched.
       GameSnapshot hand = in.snapshot;
@@ -90,9 +122,6 @@ void DisplayPainter::DrawDisplayPanel(QPainter& p, const QRect& client,
       if (!anyToggle) picture = &art_.draw;
       break;
     }
-    case LeaveGameDialog:
-      picture = &art_.no;
-      break;
     default:
       break;
   }
@@ -144,7 +173,7 @@ void DisplayPainter::DrawCard(QPainter& p, std::int32_t rankIndex, std::int32_t 
 
 void DisplayPainter::DrawHintArrow(QPainter& p, int x, int y1, int y2,
                                    const PaintInputs& in) const {
-  if (in.alwaysHint == 0 && !in.hintRequested) return;
+  if (!ArrowsShown(in)) return;
   p.setPen(QPen(QColor(255, 0, 0), 0));
   const QPoint outline[] = {{x - 2, y1},     {x - 2, y2 - 5}, {x - 4, y2 - 5}, {x, y2},
                             {x + 4, y2 - 5}, {x + 2, y2 - 5}, {x + 2, y1}};

@@ -46,6 +46,10 @@ struct PaintInputs {
   QString hands, tokens, best, status, elapsed;
 };
 
+// Whether two inputs paint exactly the same pixels: compares what Paint reads in the state
+// shown, so that, say, a new random bet drawn while cards are on screen changes nothing.
+bool PaintsAlike(const PaintInputs& a, const PaintInputs& b);
+
 // Geometry the advice follows (client coordinates of the expanded window).
 inline constexpr int kPictureTop = 140;
 inline constexpr int kCardTop = 60;
@@ -60,6 +64,13 @@ class DisplayPainter {
   void Paint(QPainter& painter, const QRect& client, const PaintInputs& in) const;
 
  private:
+  friend bool PaintsAlike(const PaintInputs& a, const PaintInputs& b);
+  enum class Picture { kNone, kNo, kBetOne, kBetMax, kDeal };
+  // The picture of the DISPLAY panel in a bet or dialog state (the dealt screen decides on
+  // its own, from the advice).
+  static Picture StatePicture(const PaintInputs& in);
+  static bool ArrowsShown(const PaintInputs& in) { return in.alwaysHint != 0 || in.hintRequested; }
+
   void DrawBackground(QPainter& p, const QRect& client, bool collapsed) const;
   void DrawDisplayPanel(QPainter& p, const QRect& client, const PaintInputs& in) const;
   void DrawStatsTexts(QPainter& p, const QRect& client, const PaintInputs& in) const;

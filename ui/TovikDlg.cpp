@@ -6,11 +6,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimerEvent>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ticker/TickerStart.h"
 #include "settings/Config.h"
@@ -38,12 +41,29 @@ class FaceWidget final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    window_.PaintFace(painter);
+    window_.PaintFaceOnScreen(painter, event->region().contains(rect()));
+    if (!painted_) NoteFirstPaint();
+    painted_ = true;
   }
 
  private:
+  // For the start-up benchmark: the monotonic time of the first paint, in nanoseconds, into
+  // the file that QUILLON_FIRST_PAINT_FILE names.
+  static void NoteFirstPaint() {
+    const char* path = std::getenv("QUILLON_FIRST_PAINT_FILE");
+    if (path == nullptr) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (std::FILE* f = std::fopen(path, "w")) {
+      std::fprintf(f, "%lld\n",
+                   static_cast<long long>(
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+      std::fclose(f);
+    }
+  }
+
+  bool painted_ = false;
   CTovikDlg& window_;
 };
 
@@ -293,8 +313,20 @@ PaintInputs CTovikDlg::CollectPaintInputs() {
 }
 
 void CTovikDlg::PaintFace(QPainter& painter) {
-  const PaintInputs in = CollectPaintInputs();
+  painter_.Paint(painter, QRect(0, 0, face_->width(), face_->height()), CollectPaintInputs());
+}
+
+void CTovikDlg::PaintFaceOnScreen(QPainter& painter, bool wholeFace) {
+  PaintInputs in = CollectPaintInputs();
   painter_.Paint(painter, QRect(0, 0, face_->width(), face_->height()), in);
+  if (wholeFace) {
+    lastPainted_ = std::move(in);
+  } else if (!lastPainted_ || !PaintsAlike(in, *lastPainted_)) {
+    // Part of the face (uncovered by a button, say) now shows newer values than the rest:
+    // paint the rest too, once this paint is over.
+    lastPainted_.reset();
+    QMetaObject::invokeMethod(face_, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+  }
 }
 
 void CTovikDlg::StartTimer1() {
@@ -307,7 +339,11 @@ void CTovikDlg::KillTimer1() {
 }
 
 void CTovikDlg::InvalidateAll() {
-  if (face_ != nullptr) face_->update();
+  if (face_ == nullptr) return;
+  // The monitor notifies ten times a second; most of those leave the face exactly as it is
+  // on screen, and repainting and uploading it then would cost more than the whole watch.
+  if (lastPainted_ && PaintsAlike(CollectPaintInputs(), *lastPainted_)) return;
+  face_->update();
 }
 
 void CTovikDlg::timerEvent(QTimerEvent* event) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "monitor/GameMonitor.h"
@@ -101,6 +102,9 @@ class CTovikDlg : public QDialog,
   // Everything one paint of the face shows, read afresh.
   PaintInputs CollectPaintInputs();
   void PaintFace(QPainter& painter);
+  // The face widget's own paint: PaintFace, remembering what the face shows when the paint
+  // covers all of it (wholeFace), so that notifications that change nothing repaint nothing.
+  void PaintFaceOnScreen(QPainter& painter, bool wholeFace);
 
  public Q_SLOTS:
   void OnHint() { controller_.OnHint(); }
@@ -161,6 +165,7 @@ class CTovikDlg : public QDialog,
   QWidget* tickerPlaceholder_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   int timer1_ = 0;  // Qt's id of timer 1, 0 while it is off
+  std::optional<PaintInputs> lastPainted_;  // what the face shows; empty when unknown
   bool destroyed_ = false;
 };
 

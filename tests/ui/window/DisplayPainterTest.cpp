@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <functional>
 #include <vector>
 
 #include "core/HoldStrategy.h"
@@ -282,6 +283,64 @@ TEST_F(DisplayPainterTest, MissingArtIsSkippedAndTheRestIsStillDrawn) {
   painter.end();
   EXPECT_EQ(image.pixel(37, 80), kGrey);  // the cards themselves
   EXPECT_EQ(image.pixel(113, 135), image.pixel(113, 5));  // no picture, so no arrow
+}
+
+// The window skips a repaint when the inputs paint alike; that is only right when the two
+// really give the same pixels. Each case changes one thing from a base and says whether it
+// shows; either way, "alike" must never be claimed for two different pictures.
+TEST_F(DisplayPainterTest, InputsPaintAlikeExactlyWhenThePixelsAgree) {
+  struct Case {
+    const char* name;
+    std::function<PaintInputs()> base;
+    std::function<void(PaintInputs&)> change;
+    bool shows;
+  };
+  const auto dealt = [] {
+    PaintInputs in = DealtHand(false);
+    in.hands = "Hands: 3", in.tokens = "Tokens: 995", in.status = "Monitoring game";
+    return in;
+  };
+  const auto ready = [] {
+    PaintInputs in;
+    in.state = ReadyToDeal, in.betValue = 0, in.randomBet = 3, in.bet = 3;
+    return in;
+  };
+  const Case cases[] = {
+      {"nothing", dealt, [](PaintInputs&) {}, false},
+      {"new random bet on the dealt screen", dealt, [](PaintInputs& in) { in.randomBet = 5; },
+       false},
+      {"new bet reading on the dealt screen", dealt, [](PaintInputs& in) { in.bet = 4; }, false},
+      {"a held card", dealt, [](PaintInputs& in) { in.snapshot.slots[1].notHeld = 0; }, true},
+      {"another card", dealt, [](PaintInputs& in) { SetCard(in.snapshot.slots[4], 2, 1, false); },
+       true},
+      {"hints off", dealt, [](PaintInputs& in) { in.alwaysHint = 0; }, true},
+      {"hint asked while hints are on", dealt, [](PaintInputs& in) { in.hintRequested = true; },
+       false},
+      {"tokens text", dealt, [](PaintInputs& in) { in.tokens = "Tokens: 990"; }, true},
+      {"elapsed text", dealt, [](PaintInputs& in) { in.elapsed = "0:00:01"; }, true},
+      {"state", dealt, [](PaintInputs& in) { in.state = AwaitingBet; }, true},
+      {"random bet decides DEAL", ready, [](PaintInputs& in) { in.randomBet = 2; }, true},
+      {"bet reaches the target", ready, [](PaintInputs& in) { in.bet = 2; }, true},
+      {"bet max chosen", ready, [](PaintInputs& in) { in.betValue = -1; }, true},
+      {"cards behind a collapsed face",
+       [&] {
+         PaintInputs in = dealt();
+         in.collapsed = true;
+         in.hands = in.tokens = in.best = "";
+         return in;
+       },
+       [](PaintInputs& in) { SetCard(in.snapshot.slots[4], 2, 1, false); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PaintInputs a = c.base();
+    PaintInputs b = a;
+    c.change(b);
+    const bool samePixels = Paint(a) == Paint(b);
+    EXPECT_EQ(samePixels, !c.shows);
+    EXPECT_EQ(PaintsAlike(a, b), !c.shows);
+    EXPECT_EQ(PaintsAlike(b, a), !c.shows);
+  }
 }
 
 }  // namespace

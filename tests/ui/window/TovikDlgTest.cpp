@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <thread>
 
 #include "tests/support/RecordingMonitor.h"
@@ -255,6 +257,61 @@ TEST_F(TovikDlgTest, BestValueModeAdvisesTheBestHoldAndShowsItsValue) {
   monitor.stateWord = HandDealt;
   EXPECT_EQ(arrows(), "00000");
   EXPECT_EQ(window->face()->toolTip(), "");
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Notifications that change nothing on the face repaint nothing; one that changes something
+// repaints, and the face on screen then shows exactly a fresh paint of the window.
+TEST_F(TovikDlgTest, OnlyNotificationsThatChangeTheFaceRepaintIt) {
+  monitor.stateWord = HandDealt;
+  monitor.tokenCount = 995;
+  for (int i = 0; i < 5; ++i) SetCard(monitor.snapshot.slots[i], i, i % 4, false);
+  window->show();
+  PaintCounter counter;
+  window->face()->installEventFilter(&counter);
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  // What the window shows (its backing store), and what painting it all afresh gives.
+  const QRect faceArea = window->face()->geometry();
+  const auto onScreen = [&] {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .copy(faceArea)
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto fresh = [&] {
+    return window->grab().toImage().copy(faceArea).convertToFormat(QImage::Format_RGB32);
+  };
+  Notify(HandDealt, 1);
+  settle();
+  ASSERT_GE(counter.paints, 1) << "the shown window paints its face";
+
+  // Ten polls of the same dealt screen: a new random bet each time, nothing to see.
+  const int before = counter.paints;
+  for (int i = 0; i < 10; ++i) {
+    Notify(HandDealt, 0);
+    settle();
+  }
+  EXPECT_EQ(counter.paints, before);
+
+  // The user holds a card in the game: the face follows at the next notification.
+  monitor.snapshot.slots[2].notHeld = 0;
+  Notify(HandDealt, 0);
+  settle();
+  EXPECT_EQ(counter.paints, before + 1);
+  EXPECT_EQ(onScreen(), fresh());
+  window->face()->removeEventFilter(&counter);
 }
 
 }  // namespace

@@ -1,0 +1,251 @@
+// The whole assistant process against its references, on a real X server (its own Xvfb +
+// fluxbox), each pair measured in the same run:
+//   1. CPU of `quillon` and of `quillon-watch` watching an idle practice table on its dealt
+//      screen;
+//   2. CPU of both with no game on a desktop of 70 top-level windows;
+//   3. start-up to the first paint and resident memory of `quillon` and of a minimal Qt
+//      Widgets program with a window of the same size and a few buttons.
+// CPU is user + system time of all the process's threads (from /proc) over the measuring
+// window, after a few seconds to settle. The assistant's news ticker is pointed at a closed
+// loopback port, so nothing leaves the machine.
+// Usage: bench_footprint [--seconds S] [--starts N]
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor/GameMonitor.h"
+#include "platform/x11/X11Desktop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/XSession.h"
+
+namespace quillon {
+namespace {
+
+constexpr char kTickerUrl[] = "http://127.0.0.1:9/ticker.txt";  // discard port: refused
+
+// User + system CPU seconds of a process, all threads; negative when it is gone.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+long long MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Runs the program, lets it settle, and returns its share of one core over `seconds`.
+double CpuShare(const std::vector<std::string>& argv, int seconds, const std::string& log) {
+  test::SpawnOptions options;
+  options.log = log;
+  pid_t pid = test::SpawnProcess(argv, options);
+  if (pid <= 0) return -1;
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double before = ProcessCpuSeconds(pid);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double after = ProcessCpuSeconds(pid);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  test::StopProcess(pid);
+  if (before < 0 || after < 0) return -1;
+  return (after - before) / wall;
+}
+
+struct StartFigures {
+  double firstPaintMs = -1;
+  long rssKiB = -1;
+};
+
+// Starts the program, waits for the first paint it notes, then 1.5 s more for the resident
+// memory it settles at.
+StartFigures StartOnce(std::vector<std::string> argv, const std::string& dir) {
+  const std::string noteFile = dir + "/first-paint";
+  std::remove(noteFile.c_str());
+  test::SpawnOptions options;
+  options.log = dir + "/start.log";
+  options.env = test::EnvironmentWith({"QUILLON_FIRST_PAINT_FILE=" + noteFile});
+  const long long t0 = MonotonicNs();
+  pid_t pid = test::SpawnProcess(argv, options);
+  StartFigures figures;
+  for (int i = 0; i < 2000 && pid > 0; ++i) {
+    std::ifstream in(noteFile);
+    long long painted = 0;
+    if (in >> painted && painted > 0) {
+      figures.firstPaintMs = static_cast<double>(painted - t0) / 1e6;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  figures.rssKiB = ResidentKiB(pid);
+  test::StopProcess(pid);
+  return figures;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+bool PollUntil(CGameMonitor& monitor, std::int32_t want) {
+  for (int i = 0; i < 200; ++i) {
+    monitor.Poll();
+    if (monitor.state() == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The last state the watcher reported in its log.
+std::string LastLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (line.rfind("[", 0) == 0) last = line;  // a state report, not the closing line
+  return last;
+}
+
+int Run(int seconds, int starts) {
+  test::XSession session;
+  std::string error;
+  if (!session.Start(error)) {
+    std::fprintf(stderr, "bench_footprint: %s\n", error.c_str());
+    return 1;
+  }
+  char dirTemplate[] = "/tmp/quillon-footprint-XXXXXX";
+  const std::string dir = ::mkdtemp(dirTemplate);
+  const std::vector<std::string> assistant = {QUILLON_PROGRAM, "--ticker-url", kTickerUrl};
+  const std::vector<std::string> watch = {QUILLON_WATCH_PROGRAM};
+
+  // 1. An idle table on its dealt screen.
+  {
+    test::ChildProcess table({QUILLON_TABLE_PROGRAM, "--seed", "5"});
+    auto x11 = X11Desktop::Create(session.display(), error);
+    if (!x11) {
+      std::fprintf(stderr, "bench_footprint: %s\n", error.c_str());
+      return 1;
+    }
+    CGameMonitor monitor(*x11);
+    if (!PollUntil(monitor, AwaitingBet)) {
+      std::fprintf(stderr, "bench_footprint: the table did not come up\n");
+      return 1;
+    }
+    monitor.QueueCommand(ClickBetMax, 0);
+    monitor.QueueCommand(ClickDeal, 0);
+    monitor.ExecuteCommands();
+    if (!PollUntil(monitor, HandDealt)) {
+      std::fprintf(stderr, "bench_footprint: no dealt screen\n");
+      return 1;
+    }
+    const double w = CpuShare(watch, seconds, dir + "/watch-dealt.log");
+    const double q = CpuShare(assistant, seconds, dir + "/quillon-dealt.log");
+    std::printf("Idle table on its dealt screen, %d s each:\n", seconds);
+    std::printf("  quillon-watch  %.2f %% of one core   (its last report: %s)\n", w * 100,
+                LastLine(dir + "/watch-dealt.log").c_str());
+    std::printf("  quillon        %.2f %% of one core   ratio %.2f\n", q * 100, q / w);
+  }
+
+  // 2. No game, 70 top-level windows with a child each.
+  {
+    auto x11 = X11Desktop::Create(session.display(), error);
+    if (!x11) {
+      std::fprintf(stderr, "bench_footprint: %s\n", error.c_str());
+      return 1;
+    }
+    // The window manager's own windows count too: add as many as make 70.
+    const int already = static_cast<int>(x11->TopLevelWindows().size());
+    xcb_connection_t* conn = xcb_connect(session.display().c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    for (int i = 0; i < 70 - already; ++i) {
+      const xcb_window_t top = xcb_generate_id(conn);
+      xcb_create_window(conn, XCB_COPY_FROM_PARENT, top, screen->root, 10 * i, 8 * i, 200, 120, 0,
+                        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+      const char cls[] = "bench\0Bench";
+      xcb_change_property(conn, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                          sizeof cls, cls);
+      const xcb_window_t child = xcb_generate_id(conn);
+      xcb_create_window(conn, XCB_COPY_FROM_PARENT, child, top, 5, 5, 50, 50, 0,
+                        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+      xcb_map_window(conn, child);
+      xcb_map_window(conn, top);
+    }
+    xcb_flush(conn);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the window manager adopts them
+    const std::size_t tops = x11->TopLevelWindows().size();
+    const double w = CpuShare(watch, seconds, dir + "/watch-nogame.log");
+    const double q = CpuShare(assistant, seconds, dir + "/quillon-nogame.log");
+    std::printf("No game, %zu top-level windows (and the program's own), %d s each:\n", tops,
+                seconds);
+    std::printf("  quillon-watch  %.2f %% of one core   (its last report: %s)\n", w * 100,
+                LastLine(dir + "/watch-nogame.log").c_str());
+    std::printf("  quillon        %.2f %% of one core\n", q * 100);
+    xcb_disconnect(conn);
+  }
+
+  // 3. Start-up, alternating the two programs.
+  {
+    std::vector<double> paintQ, paintM, rssQ, rssM;
+    for (int i = 0; i < starts; ++i) {
+      const StartFigures m = StartOnce({MINIMAL_WINDOW_PROGRAM}, dir);
+      const StartFigures q = StartOnce(assistant, dir);
+      paintM.push_back(m.firstPaintMs), rssM.push_back(static_cast<double>(m.rssKiB));
+      paintQ.push_back(q.firstPaintMs), rssQ.push_back(static_cast<double>(q.rssKiB));
+    }
+    const double pm = Median(paintM), pq = Median(paintQ);
+    const double mm = Median(rssM) / 1024, mq = Median(rssQ) / 1024;
+    std::printf("Start-up to the first paint and resident memory 1.5 s later, median of %d:\n",
+                starts);
+    std::printf("  minimal Qt window  %6.1f ms  %6.1f MB\n", pm, mm);
+    std::printf("  quillon            %6.1f ms  %6.1f MB   ratios %.2f and %.2f\n", pq, mq, pq / pm,
+                mq / mm);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return 0;
+}
+
+}  // namespace
+}  // namespace quillon
+
+int main(int argc, char** argv) {
+  int seconds = 20;
+  int starts = 7;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--starts") == 0) starts = std::max(1, std::atoi(argv[i + 1]));
+  }
+  return quillon::Run(seconds, starts);
+}
