@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,9 @@ std::uint8_t Channel(std::uint32_t value, std::uint32_t mask) {
   // Widen a short channel so that its maximum becomes 255.
   return static_cast<std::uint8_t>(v * 255u / ((1u << bits) - 1u));
 }
+
+// How much of WM_CLASS is read: far more than any class the monitor looks for.
+constexpr std::uint32_t kClassBytes = 1024;
 
 // WM_CLASS is "instance\0class\0": the class is the second string.
 bool ClassFromWmClass(const std::string& value, std::string& out) {
@@ -285,6 +290,88 @@ struct X11Desktop::Impl {
     return 0;
   }
 
+  // A search of the desktop asks for every top-level window's descendants and then for the
+  // class of each of them, one by one. TopLevelWindows answers all of that ahead, in one
+  // round trip per level of the window tree and one for all the classes, and the answers
+  // are handed out as they are asked for, each once, for a short while.
+  struct Prefetched {
+    std::chrono::steady_clock::time_point until;
+    std::map<xcb_window_t, std::vector<WindowId>> descendants;
+    std::map<xcb_window_t, std::optional<std::string>> classes;  // nullopt: unreadable
+  };
+  Prefetched prefetched;
+  static constexpr auto kPrefetchLife = std::chrono::seconds(1);
+  static constexpr std::size_t kMaxPrefetched = 8192;  // windows; a larger desktop asks live
+
+  void Prefetch(const std::vector<WindowId>& tops) {
+    prefetched = {};
+    std::map<xcb_window_t, std::vector<xcb_window_t>> children;  // bottom first
+    std::vector<xcb_window_t> level(tops.begin(), tops.end());
+    std::size_t total = level.size();
+    for (int depth = 0; depth <= 64 && !level.empty(); ++depth) {
+      std::vector<xcb_query_tree_cookie_t> cookies;
+      for (xcb_window_t w : level) cookies.push_back(xcb_query_tree(c, w));
+      std::vector<xcb_window_t> next;
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        auto reply = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookies[i]);
+        if (!reply) continue;  // gone: its descendants are asked live, and found empty
+        const xcb_window_t* first = xcb_query_tree_children(reply.get());
+        auto& list = children[level[i]];
+        list.assign(first, first + xcb_query_tree_children_length(reply.get()));
+        next.insert(next.end(), list.begin(), list.end());
+      }
+      total += next.size();
+      if (total > kMaxPrefetched) return;
+      level = std::move(next);
+    }
+    if (!level.empty()) return;  // deeper than a search goes: leave it to the live path
+
+    std::vector<xcb_window_t> all;
+    for (WindowId top : tops) {
+      if (children.find(top) == children.end()) continue;
+      std::vector<WindowId>& out = prefetched.descendants[top];
+      // Depth first, topmost child first, as AddDescendants lists them.
+      const std::function<void(xcb_window_t)> walk = [&](xcb_window_t w) {
+        const auto& list = children[w];
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+          out.push_back(*it);
+          walk(*it);
+        }
+      };
+      walk(top);
+      all.insert(all.end(), out.begin(), out.end());
+    }
+    std::vector<xcb_get_property_cookie_t> classCookies;
+    for (xcb_window_t w : all) {
+      classCookies.push_back(
+          xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kClassBytes / 4));
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      std::string value, cls;
+      const bool ok =
+          ReplyValue(Get<xcb_get_property_reply_t>(c, xcb_get_property_reply, classCookies[i]),
+                     XCB_ATOM_STRING, value) &&
+          ClassFromWmClass(value, cls);
+      prefetched.classes[all[i]] = ok ? std::optional<std::string>(cls) : std::nullopt;
+    }
+    prefetched.until = std::chrono::steady_clock::now() + kPrefetchLife;
+  }
+
+  // Takes a prefetched answer for window out of map; false when there is none (any more).
+  template <typename T>
+  bool TakePrefetched(std::map<xcb_window_t, T>& map, xcb_window_t window, T& out) {
+    if (map.empty()) return false;
+    if (std::chrono::steady_clock::now() > prefetched.until) {
+      prefetched = {};
+      return false;
+    }
+    const auto it = map.find(window);
+    if (it == map.end()) return false;
+    out = std::move(it->second);
+    map.erase(it);
+    return true;
+  }
+
   void AddDescendants(xcb_window_t window, std::vector<WindowId>& out, int depth) {
     std::vector<xcb_window_t> children;
     if (depth > 64 || !Tree(window, children, nullptr)) return;
@@ -405,20 +492,30 @@ std::unique_ptr<DesktopPort> CreateX11DesktopPort(std::string& error) {
 std::vector<WindowId> X11Desktop::TopLevelWindows() {
   std::scoped_lock lock(mutex_);
   impl_->DrainEvents();
-  return impl_->TopLevels();
+  std::vector<WindowId> tops = impl_->TopLevels();
+  impl_->Prefetch(tops);
+  return tops;
 }
 
 std::vector<WindowId> X11Desktop::Descendants(WindowId window) {
   std::scoped_lock lock(mutex_);
   std::vector<WindowId> out;
-  if (window != 0) impl_->AddDescendants(window, out, 0);
+  if (window != 0 && !impl_->TakePrefetched(impl_->prefetched.descendants, window, out)) {
+    impl_->AddDescendants(window, out, 0);
+  }
   return out;
 }
 
 bool X11Desktop::ClassName(WindowId window, std::string& out) {
   std::scoped_lock lock(mutex_);
+  if (window == 0) return false;
+  std::optional<std::string> known;
+  if (impl_->TakePrefetched(impl_->prefetched.classes, window, known)) {
+    if (known) out = *known;
+    return known.has_value();
+  }
   std::string value;
-  if (window == 0 || !impl_->Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, value, nullptr, 1024)) {
+  if (!impl_->Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, value, nullptr, kClassBytes)) {
     return false;
   }
   return ClassFromWmClass(value, out);
