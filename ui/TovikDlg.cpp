@@ -181,9 +181,6 @@ void CTovikDlg::OnInitDialog() {
   tickerPlaceholder_->setProperty(kControlIdProperty, static_cast<int>(IDC_TICKER_PLACEHOLDER));
   tickerPlaceholder_->setGeometry(face_->width() - 85, face_->height() - 18, 83, 16);
   tickerPlaceholder_->hide();
-
-  // The news ticker: its tags, then its configuration and thread unless Ctrl is held.
-  StartNewsTicker(this, environment_.tickerUrl, environment_.tickerUrlFromCommandLine);
 }
 
 void CTovikDlg::OnGameState(std::int32_t state, bool changed) {
@@ -317,6 +314,18 @@ void CTovikDlg::PaintFace(QPainter& painter) {
 }
 
 void CTovikDlg::PaintFaceOnScreen(QPainter& painter, bool wholeFace) {
+  if (!tickerStarted_) {
+    // The news ticker (its tags, then its configuration and thread unless Ctrl is held)
+    // starts once the window has shown itself, so that loading the download library never
+    // holds up the first paint.
+    tickerStarted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          StartNewsTicker(this, environment_.tickerUrl, environment_.tickerUrlFromCommandLine);
+        },
+        Qt::QueuedConnection);
+  }
   PaintInputs in = CollectPaintInputs();
   painter_.Paint(painter, QRect(0, 0, face_->width(), face_->height()), in);
   if (wholeFace) {

@@ -166,6 +166,7 @@ class CTovikDlg : public QDialog,
   QMenuBar* menuBar_ = nullptr;
   int timer1_ = 0;  // Qt's id of timer 1, 0 while it is off
   std::optional<PaintInputs> lastPainted_;  // what the face shows; empty when unknown
+  bool tickerStarted_ = false;
   bool destroyed_ = false;
 };
 
