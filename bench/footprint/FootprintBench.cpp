@@ -60,6 +60,12 @@ long ResidentKiB(pid_t pid) {
   return -1;
 }
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 long long MonotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -212,6 +218,20 @@ int Run(int seconds, int starts) {
     std::printf("  quillon-watch  %.2f %% of one core   (its last report: %s)\n", w * 100,
                 LastLine(dir + "/watch-nogame.log").c_str());
     std::printf("  quillon        %.2f %% of one core\n", q * 100);
+    // The floor the search's required pauses set: 1 ms after each window visited and after
+    // each top-level window, then the poll's 100 ms wait, with no X work at all.
+    std::size_t visited = 0;
+    for (WindowId top : x11->TopLevelWindows()) visited += 1 + x11->Descendants(top).size();
+    const double before = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
+      for (std::size_t i = 0; i < visited; ++i) x11->Sleep(1);
+      x11->Sleep(100);
+    }
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("  the pauses alone (%zu of 1 ms per search, then 100 ms): %.2f %% of one core\n",
+                visited, (ThreadCpuSeconds() - before) / wall * 100);
     xcb_disconnect(conn);
   }
 
