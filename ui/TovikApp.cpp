@@ -102,8 +102,16 @@ int CTovikApp::Run(int& argc, char** argv) {
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
     CTovikDlg window(surface, environment);
+#ifndef _WIN32
     if (guard) guard->PublishWindow(static_cast<WindowId>(window.winId()));
-    window.exec();
+#endif
+    // The window runs in the application's loop, not in a loop of its own: hiding a dialog
+    // ends its exec(), and minimising to the tray hides it. The program ends when the window
+    // is closed (done), not when it is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
+    window.show();
+    app.exec();
   }  // the window stops the monitor when it closes
   return 0;
 }

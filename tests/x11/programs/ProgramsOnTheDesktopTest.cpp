@@ -190,5 +190,36 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
   EXPECT_TRUE(third.running()) << ReadAll(log("third.log"));
 }
 
+// Minimised to the tray, the assistant goes on running (and playing) until it is told to
+// exit; only closing the window ends it.
+TEST(ProgramsOnTheDesktop, MinimisedToTheTrayTheAssistantKeepsRunning) {
+  test::XSession session;
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  const auto desktop = X11Desktop::Create(session.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  const ScratchDir dir("quillon-tray-run");
+  const fs::path quillon = dir.path() / "quillon";
+  fs::copy_file(QUILLON_BIN, quillon);
+  std::ofstream(dir.path() / "Brisolt.ini") << "[GENERAL]\nMinimizeToTray:=1\nAlwaysOnTop:=0\n";
+  const fs::path log = dir.path() / "quillon.log";
+  test::ChildProcess assistant({quillon.string()}, log.string());
+  std::vector<WindowId> windows;
+  ASSERT_TRUE(test::Eventually(
+      [&] { return (windows = TopLevelsTitled(*desktop, kCaption)).size() == 1; }, 30, 50))
+      << ReadAll(log);
+
+  const std::string minimise = "xdotool windowminimize " + std::to_string(windows[0]);
+  ASSERT_EQ(std::system(minimise.c_str()), 0);
+  // In the tray the window is hidden (unmapped), not merely minimised.
+  const std::string unmapped =
+      "xwininfo -id " + std::to_string(windows[0]) + " | grep -q IsUnMapped";
+  ASSERT_TRUE(test::Eventually([&] { return std::system(unmapped.c_str()) == 0; }, 10, 50))
+      << "the window did not go to the tray; its output:\n" << ReadAll(log);
+  EXPECT_FALSE(assistant.WaitExit(2).has_value())
+      << "the assistant ended when it went to the tray; its output:\n" << ReadAll(log);
+  EXPECT_TRUE(assistant.running());
+}
+
 }  // namespace
 }  // namespace quillon
