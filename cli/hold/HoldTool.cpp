@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,7 +179,11 @@ bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
 }
 
-int AdviseBatch() {
+// Reads hands from stdin, one a line, and writes answer(hand) for each to stdout, buffered.
+// answer appends the hand's line to out, or returns false with error set. The first line that
+// is too long or not a hand stops the run, after the answers before it have been written.
+int RunBatch(const std::function<bool(const GameSnapshot&, std::string& out, std::string& error)>&
+                 answer) {
   LineReader reader(stdin);
   std::string out;
   out.reserve(1 << 17);
@@ -204,19 +209,17 @@ int AdviseBatch() {
       return kExitBadInput;
     }
     if (IsBlank(line)) continue;
-    if (const auto error = ParseHand(line, hand)) {
+    std::string error;
+    if (const auto parseError = ParseHand(line, hand)) {
+      error = DescribeHandParseError(*parseError);
+    } else {
+      answer(hand, out, error);
+    }
+    if (!error.empty()) {
       if (!flush()) return kExitIoError;
-      std::fprintf(stderr, "quillon-hold: line %ld: %s\n", lineNumber,
-                   DescribeHandParseError(*error).c_str());
+      std::fprintf(stderr, "quillon-hold: line %ld: %s\n", lineNumber, error.c_str());
       return kExitBadInput;
     }
-    const std::int32_t code = HoldStrategy::evaluate(hand);
-    char text[24];
-    char* p = std::to_chars(text, text + 12, code).ptr;
-    *p++ = ' ';
-    for (const CardSlot& slot : hand.slots) *p++ = slot.holdWanted != 0 ? '1' : '0';
-    *p++ = '\n';
-    out.append(text, p);
     if (out.size() >= (1 << 16) && !flush()) return kExitIoError;
   }
   if (!flush()) return kExitIoError;
@@ -225,6 +228,21 @@ int AdviseBatch() {
     return kExitIoError;
   }
   return kExitOk;
+}
+
+// The rules' advice: the hand code, a space and the five marks.
+int AdviseBatch() {
+  return RunBatch([](const GameSnapshot& dealt, std::string& out, std::string&) {
+    GameSnapshot hand = dealt;
+    const std::int32_t code = HoldStrategy::evaluate(hand);
+    char text[24];
+    char* p = std::to_chars(text, text + 12, code).ptr;
+    *p++ = ' ';
+    for (const CardSlot& slot : hand.slots) *p++ = slot.holdWanted != 0 ? '1' : '0';
+    *p++ = '\n';
+    out.append(text, p);
+    return true;
+  });
 }
 
 struct Options {
@@ -346,58 +364,23 @@ int AdviseOneBest(const Options& o) {
   return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
 }
 
+// The best hold: its five marks, a space and its value per coin.
 int AdviseBatchBest(const Options& o) {
   PayTable table;
   if (!LoadTable(o, table)) return kExitBadInput;
   const HoldValueTable values(table, o.bet);
-  LineReader reader(stdin);
-  std::string out;
-  out.reserve(1 << 17);
-  const auto flush = [&out] {
-    const bool ok =
-        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
-    out.clear();
-    if (!ok) {
-      std::fprintf(stderr, "quillon-hold: cannot write the answers: %s\n", std::strerror(errno));
-    }
-    return ok;
-  };
-  std::string_view line;
-  long lineNumber = 0;
-  GameSnapshot hand;
   HoldAdvice advice;
-  while (reader.next(line)) {
-    ++lineNumber;
-    if (reader.tooLong()) {
-      if (!flush()) return kExitIoError;
-      std::fprintf(stderr, "quillon-hold: line %ld: longer than %zu bytes, not a hand\n",
-                   lineNumber, kMaxLineBytes);
-      return kExitBadInput;
-    }
-    if (IsBlank(line)) continue;
-    std::string error;
-    if (const auto parseError = ParseHand(line, hand)) {
-      error = DescribeHandParseError(*parseError);
-    } else if (!values.advise(hand, advice)) {
+  return RunBatch([&](const GameSnapshot& hand, std::string& out, std::string& error) {
+    if (!values.advise(hand, advice)) {
       error = ValueError(hand);
-    }
-    if (!error.empty()) {
-      if (!flush()) return kExitIoError;
-      std::fprintf(stderr, "quillon-hold: line %ld: %s\n", lineNumber, error.c_str());
-      return kExitBadInput;
+      return false;
     }
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%s %.6f\n", Marks(advice.best).c_str(),
                                 advice.Value(advice.best));
     out.append(text, static_cast<std::size_t>(n));
-    if (out.size() >= (1 << 16) && !flush()) return kExitIoError;
-  }
-  if (!flush()) return kExitIoError;
-  if (reader.failed()) {
-    std::fprintf(stderr, "quillon-hold: cannot read the hands: %s\n", std::strerror(errno));
-    return kExitIoError;
-  }
-  return kExitOk;
+    return true;
+  });
 }
 
 int PrintReturn(const Options& o) {
