@@ -298,30 +298,35 @@ bool LoadTable(const Options& o, PayTable& table) {
   return true;
 }
 
+// The hand of the command line valued under the chosen table and bet; false, with the
+// reason on stderr, when the hand, the table or an empty position stands in the way.
+bool ValueHand(const Options& o, GameSnapshot& hand, PayTable& table, HoldAdvice& advice) {
+  if (const auto error = ParseHand(HandLine(o.cards), hand)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", DescribeHandParseError(*error).c_str());
+    return false;
+  }
+  if (!LoadTable(o, table)) return false;
+  const HoldValueTable values(table, o.bet);
+  if (!values.advise(hand, advice)) {
+    std::fprintf(stderr, "quillon-hold: %s\n", ValueError(hand).c_str());
+    return false;
+  }
+  return true;
+}
+
 // One hand: all 32 holds by value, for a person.
 int ListValues(const Options& o) {
   GameSnapshot hand;
-  if (const auto error = ParseHand(HandLine(o.cards), hand)) {
-    std::fprintf(stderr, "quillon-hold: %s\n", DescribeHandParseError(*error).c_str());
-    return kExitBadInput;
-  }
   PayTable table;
-  if (!LoadTable(o, table)) return kExitBadInput;
-  const HoldValueTable values(table, o.bet);
   HoldAdvice advice;
-  if (!values.advise(hand, advice)) {
-    std::fprintf(stderr, "quillon-hold: %s\n", ValueError(hand).c_str());
-    return kExitBadInput;
-  }
+  if (!ValueHand(o, hand, table, advice)) return kExitBadInput;
   const HoldMask rules = RulesHold(hand);
   std::vector<HoldMask> order;
   for (int h = 0; h < kHoldCount; ++h) order.push_back(static_cast<HoldMask>(h));
   // The tie rule orders every hold, so the best comes first.
   std::sort(order.begin(), order.end(),
             [&](HoldMask a, HoldMask b) { return advice.Better(a, b); });
-  std::string cards;
-  for (const CardSlot& slot : hand.slots) cards += (cards.empty() ? "" : " ") + FormatSlot(slot);
-  std::printf("Hand: %s\n", cards.c_str());
+  std::printf("Hand: %s\n", KeptCards(hand, (1 << kHandSize) - 1).c_str());  // all five
   std::printf("Pay table: %s, bet %d; expected payout per coin of every hold:\n",
               table.name.c_str(), o.bet);
   for (const HoldMask h : order) {
@@ -343,21 +348,10 @@ int ListValues(const Options& o) {
 // One hand, best strategy, for a person.
 int AdviseOneBest(const Options& o) {
   GameSnapshot hand;
-  if (const auto error = ParseHand(HandLine(o.cards), hand)) {
-    std::fprintf(stderr, "quillon-hold: %s\n", DescribeHandParseError(*error).c_str());
-    return kExitBadInput;
-  }
   PayTable table;
-  if (!LoadTable(o, table)) return kExitBadInput;
-  const HoldValueTable values(table, o.bet);
   HoldAdvice advice;
-  if (!values.advise(hand, advice)) {
-    std::fprintf(stderr, "quillon-hold: %s\n", ValueError(hand).c_str());
-    return kExitBadInput;
-  }
-  std::string cards;
-  for (const CardSlot& slot : hand.slots) cards += (cards.empty() ? "" : " ") + FormatSlot(slot);
-  std::printf("Hand: %s\n", cards.c_str());
+  if (!ValueHand(o, hand, table, advice)) return kExitBadInput;
+  std::printf("Hand: %s\n", KeptCards(hand, (1 << kHandSize) - 1).c_str());  // all five
   std::printf("Hold: %s\n", KeptCards(hand, advice.best).c_str());
   std::printf("Value: %.6f per coin (best expected value; %s, bet %d)\n", advice.Value(advice.best),
               table.name.c_str(), o.bet);
