@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/DealtTable.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
@@ -126,15 +127,6 @@ double Median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
-bool PollUntil(CGameMonitor& monitor, std::int32_t want) {
-  for (int i = 0; i < 200; ++i) {
-    monitor.Poll();
-    if (monitor.state() == want) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 // The last state the watcher reported in its log.
 std::string LastLine(const std::string& path) {
   std::ifstream in(path);
@@ -165,17 +157,7 @@ int Run(int seconds, int starts) {
       return 1;
     }
     CGameMonitor monitor(*x11);
-    if (!PollUntil(monitor, AwaitingBet)) {
-      std::fprintf(stderr, "bench_footprint: the table did not come up\n");
-      return 1;
-    }
-    monitor.QueueCommand(ClickBetMax, 0);
-    monitor.QueueCommand(ClickDeal, 0);
-    monitor.ExecuteCommands();
-    if (!PollUntil(monitor, HandDealt)) {
-      std::fprintf(stderr, "bench_footprint: no dealt screen\n");
-      return 1;
-    }
+    if (!bench::DealAHand(monitor, "bench_footprint")) return 1;
     const double w = CpuShare(watch, seconds, dir + "/watch-dealt.log");
     const double q = CpuShare(assistant, seconds, dir + "/quillon-dealt.log");
     std::printf("Idle table on its dealt screen, %d s each:\n", seconds);

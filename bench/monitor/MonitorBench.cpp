@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/DealtTable.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
@@ -102,16 +103,6 @@ double MonitorThreadCpuShare(CGameMonitor& monitor, Recorder& sink, int seconds)
   return used / wall;
 }
 
-// Polls the monitor (thread not running) until `want` is the state, for up to 20 s.
-bool PollUntil(CGameMonitor& monitor, std::int32_t want) {
-  for (int i = 0; i < 200; ++i) {
-    monitor.Poll();
-    if (monitor.state() == want) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 int Run(int polls, int seconds) {
   test::XSession session;
   std::string error;
@@ -138,17 +129,7 @@ int Run(int polls, int seconds) {
   }
   {
     CGameMonitor monitor(port);
-    if (!PollUntil(monitor, AwaitingBet)) {
-      std::fprintf(stderr, "bench_monitor: the table did not come up\n");
-      return 1;
-    }
-    monitor.QueueCommand(ClickBetMax, 0);
-    monitor.QueueCommand(ClickDeal, 0);
-    monitor.ExecuteCommands();
-    if (!PollUntil(monitor, HandDealt)) {
-      std::fprintf(stderr, "bench_monitor: no dealt screen\n");
-      return 1;
-    }
+    if (!bench::DealAHand(monitor, "bench_monitor")) return 1;
     const auto measure = [&](bool skip) {
       port.skipSleeps = skip;
       std::vector<double> ms;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/DealtTable.h"
 #include "monitor/GameMonitor.h"
 #include "platform/win32/Win32Desktop.h"
 #include "tests/win32/WinProcess.h"
@@ -44,15 +45,6 @@ double ThreadCpuMs() {
   return static_cast<double>(ticks(kernel) + ticks(user)) / 1e4;  // 100 ns units
 }
 
-bool PollUntil(CGameMonitor& monitor, std::int32_t want) {
-  for (int i = 0; i < 200; ++i) {
-    monitor.Poll();
-    if (monitor.state() == want) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 int Run(int polls) {
   SetProcessDPIAware();
   test::WinProcess table;
@@ -64,17 +56,7 @@ int Run(int polls) {
   }
   TimingPort port;
   CGameMonitor monitor(port);
-  if (!PollUntil(monitor, AwaitingBet)) {
-    std::fprintf(stderr, "bench_win32_poll: the table did not come up\n");
-    return 1;
-  }
-  monitor.QueueCommand(ClickBetMax, 0);
-  monitor.QueueCommand(ClickDeal, 0);
-  monitor.ExecuteCommands();
-  if (!PollUntil(monitor, HandDealt)) {
-    std::fprintf(stderr, "bench_win32_poll: no dealt screen\n");
-    return 1;
-  }
+  if (!bench::DealAHand(monitor, "bench_win32_poll")) return 1;
   std::printf("Win32 port under this system, poll of the dealt screen (the buttons, five cards "
               "with their HELD marks, three token reads):\n");
   for (bool skip : {true, false}) {
