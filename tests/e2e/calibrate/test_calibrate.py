@@ -16,7 +16,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "play"))
 from quillon_e2e import Desktop, Workdir, hold_advice, wait_for  # noqa: E402
-from session import ROOT, Session, find_binary, window_shows  # noqa: E402
+from session import SessionCleanup, ROOT, Session, find_binary, window_shows  # noqa: E402
 
 BUILD_DIR = None
 ALT_ART = os.path.join(ROOT, "sim", "art-alt")
@@ -42,7 +42,7 @@ DEALS = [
 ANSWERS = ["%s %d" % (" ".join(d.split()[:5]), 999 - i) for i, d in enumerate(DEALS)]
 
 
-class CalibrateTest(unittest.TestCase):
+class CalibrateTest(SessionCleanup, unittest.TestCase):
     def setUp(self):
         self.work = Workdir("quillon-e2e-cal-")
         self.desktop = Desktop(self.work.path).start()
@@ -50,20 +50,6 @@ class CalibrateTest(unittest.TestCase):
         self.deals = self.write("deals.txt", DEALS)
         self.answers = self.write("answers.txt", ANSWERS)
         self.refs = os.path.join(self.work.path, "refs")
-
-    def tearDown(self):
-        try:
-            self.desktop.screenshot(os.path.join(self.work.path, "last.png"))
-        except Exception as e:  # the picture only helps to read a failure
-            print("no final screenshot: %s" % e, file=sys.stderr)
-        self.session.stop()
-        self.desktop.stop()
-        result = getattr(self._outcome, "result", None)
-        failed = bool(result) and any(
-            test is self for test, _ in result.errors + result.failures)
-        if failed:
-            print("logs kept in %s" % self.work.path, file=sys.stderr)
-        self.work.cleanup(keep=failed)
 
     def write(self, name, lines):
         path = os.path.join(self.work.path, name)

@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 
 from quillon_e2e import E2EError, Picture, read_hand_log, wait_for, kill_tree
 
@@ -218,3 +219,23 @@ def window_shows(session, field, text):
     needle = probe_picture(session.build_dir, field, text, session.workdir)
     region, _x, _y = session.assistant_region(session.desktop.screenshot())
     return bool(region.find(needle))
+
+
+class SessionCleanup:
+    """tearDown for a unittest case that holds self.work (a Workdir), self.desktop and
+    self.session: a last screenshot, both stopped, and the folder kept only when the test
+    failed, so that its logs can be read."""
+
+    def tearDown(self):
+        try:
+            self.desktop.screenshot(os.path.join(self.work.path, "last.png"))
+        except Exception as e:  # the picture only helps to read a failure
+            print("no final screenshot: %s" % e, file=sys.stderr)
+        self.session.stop()
+        self.desktop.stop()
+        result = getattr(self._outcome, "result", None)
+        failed = bool(result) and any(
+            test is self for test, _ in result.errors + result.failures)
+        if failed:
+            print("logs kept in %s" % self.work.path, file=sys.stderr)
+        self.work.cleanup(keep=failed)

@@ -15,31 +15,17 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quillon_e2e import Desktop, Workdir, hold_advice, wait_for  # noqa: E402
-from session import Session, find_binary, window_shows  # noqa: E402
+from session import SessionCleanup, Session, find_binary, window_shows  # noqa: E402
 
 BUILD_DIR = None
 FAST = {"PlaySpeed": 0}  # the monitor's shortest pause (100 ms) between commands
 
 
-class PlayTest(unittest.TestCase):
+class PlayTest(SessionCleanup, unittest.TestCase):
     def setUp(self):
         self.work = Workdir("quillon-e2e-")
         self.desktop = Desktop(self.work.path).start()
         self.session = Session(self.desktop, BUILD_DIR, self.work.path)
-
-    def tearDown(self):
-        try:
-            self.desktop.screenshot(os.path.join(self.work.path, "last.png"))
-        except Exception as e:  # the picture only helps to read a failure
-            print("no final screenshot: %s" % e, file=sys.stderr)
-        self.session.stop()
-        self.desktop.stop()
-        result = getattr(self._outcome, "result", None)
-        failed = bool(result) and any(
-            test is self for test, _ in result.errors + result.failures)
-        if failed:
-            print("logs kept in %s" % self.work.path, file=sys.stderr)
-        self.work.cleanup(keep=failed)
 
     # --- checks ---
     def assertHoldsFollowAdvice(self, hands):
