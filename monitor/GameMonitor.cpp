@@ -232,7 +232,8 @@ void CGameMonitor::ExecuteCommands() {
         break;
     }
     const std::int32_t delay = commandDelayMs_.load();
-    port_.Sleep(static_cast<std::uint32_t>(delay > kMinCommandPauseMs ? delay : kMinCommandPauseMs));
+    port_.Sleep(
+        static_cast<std::uint32_t>(delay > kMinCommandPauseMs ? delay : kMinCommandPauseMs));
     commandsDone_.fetch_add(1);
   }
 }
@@ -258,11 +259,23 @@ void CGameMonitor::AnswerLeaveGameDialog(std::int32_t arg) {
 // Finding and following the game window
 
 bool CGameMonitor::FindGameWindow() {
+  // A search pauses 1 ms after every window it visits, so that a crowded desktop cannot keep a
+  // processor busy. Between two looks at a canvas's pixels the search only compares class
+  // names, so the pauses owed for those windows are taken together, right before the next
+  // look and at the end: every canvas is still examined no sooner than 1 ms per window
+  // visited before it, and a pass still lasts at least 1 ms per window, but the thread wakes
+  // once per stretch instead of once per window.
+  std::uint32_t owedMs = 0;
+  const auto takeOwedPause = [&] {
+    if (owedMs != 0) port_.Sleep(owedMs);
+    owedMs = 0;
+  };
   bool accepted = false;
   for (const WindowId top : port_.TopLevelWindows()) {
     for (const WindowId window : port_.Descendants(top)) {
       std::string className;
       if (port_.ClassName(window, className) && className == layout::kCanvasClass) {
+        takeOwedPause();
         gameWindow_.SetWindow(window);
         for (const std::int32_t offset : {0, layout::kShiftedCanvasOffset}) {
           gameWindow_.SetOffset(offset, 0);
@@ -270,12 +283,13 @@ bool CGameMonitor::FindGameWindow() {
         }
         if (!accepted) gameWindow_.SetWindow(0);
       }
-      port_.Sleep(1);  // keeps a search over a crowded desktop from hogging a processor
+      ++owedMs;  // the pause after each descendant
       if (accepted) break;
     }
-    port_.Sleep(1);
+    ++owedMs;  // and after each top-level window
     if (accepted) break;
   }
+  takeOwedPause();
   if (!accepted) return false;
 
   funTitle_.store(0);

@@ -200,20 +200,28 @@ int Run(int seconds, int starts) {
     std::printf("  quillon-watch  %.2f %% of one core   (its last report: %s)\n", w * 100,
                 LastLine(dir + "/watch-nogame.log").c_str());
     std::printf("  quillon        %.2f %% of one core\n", q * 100);
-    // The floor the search's required pauses set: 1 ms after each window visited and after
-    // each top-level window, then the poll's 100 ms wait, with no X work at all.
+    // The floor the search's pauses set with no X work at all: 1 ms after each window visited
+    // and after each top-level window, then the poll's 100 ms wait; once taken one by one (a
+    // wake-up per window) and once taken in one stretch, as the search takes them.
     std::size_t visited = 0;
     for (WindowId top : x11->TopLevelWindows()) visited += 1 + x11->Descendants(top).size();
-    const double before = ThreadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
-      for (std::size_t i = 0; i < visited; ++i) x11->Sleep(1);
-      x11->Sleep(100);
+    for (const bool oneByOne : {true, false}) {
+      const double before = ThreadCpuSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
+        if (oneByOne) {
+          for (std::size_t i = 0; i < visited; ++i) x11->Sleep(1);
+        } else {
+          x11->Sleep(static_cast<std::uint32_t>(visited));
+        }
+        x11->Sleep(100);
+      }
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::printf("  the pauses alone, %zu ms a search %s, then 100 ms: %.2f %% of one core\n",
+                  visited, oneByOne ? "one by one" : "in one stretch",
+                  (ThreadCpuSeconds() - before) / wall * 100);
     }
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("  the pauses alone (%zu of 1 ms per search, then 100 ms): %.2f %% of one core\n",
-                visited, (ThreadCpuSeconds() - before) / wall * 100);
     xcb_disconnect(conn);
   }
 

@@ -34,18 +34,18 @@ bool Eventually(Done done) {
 class MonitorThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A desktop with windows but no game: every poll searches it and sleeps 1 ms per window.
+    // A desktop with windows but no game: every poll searches it and pauses 1 ms per window.
     const WindowId editor = desk.CreateWindow(0, "Editor", "notes", 0, 0, 300, 300);
     desk.CreateWindow(editor, "Canvas", "", 0, 0, 100, 100);
     desk.CreateWindow(editor, "sunawtcanvas", "", 0, 0, 100, 100);
     desk.SetForeground(editor);
     desk.SetSleepHook([this](std::uint32_t ms) {
-      if (ms == 1) ++searchSleeps;
+      if (ms < 100) searchPauseMs += ms;  // shorter than any pause after a command
     });
   }
 
   FakeDesktop desk;
-  std::atomic<int> searchSleeps{0};
+  std::atomic<int> searchPauseMs{0};
   SinkRecorder sink;
 };
 
@@ -54,8 +54,8 @@ TEST_F(MonitorThreadTest, WithoutAGameTheSinkHearsNoGameThenNothingUntilStopped)
   EXPECT_EQ(monitor.state(), Stopped);
   monitor.Start(&sink);
   ASSERT_TRUE(sink.WaitForCount(1));
-  // Three windows searched plus one pause per top-level window: four 1 ms sleeps a poll.
-  ASSERT_TRUE(Eventually([&] { return searchSleeps.load() >= 5 * 4; }));
+  // Three windows searched plus one pause per top-level window: 4 ms of pauses a poll.
+  ASSERT_TRUE(Eventually([&] { return searchPauseMs.load() >= 5 * 4; }));
   EXPECT_EQ(monitor.state(), NoGame);
   monitor.Stop();
   // (0, true) arrives before Stop returns.
@@ -116,7 +116,7 @@ TEST_F(MonitorThreadTest, ACommandQueuedBeforeTheStopRequestStillRuns) {
   std::atomic<bool> release{false};
   std::atomic<bool> waited{false};
   desk.SetSleepHook([&](std::uint32_t ms) {
-    if (ms == 1 && !held.exchange(true)) {
+    if (ms < 100 && !held.exchange(true)) {  // the search's pause
       // The thread stays inside this poll while both events are signalled.
       while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

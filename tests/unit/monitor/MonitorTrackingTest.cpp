@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "monitor/CanvasLayout.h"
 #include "monitor/GameMonitor.h"
@@ -164,20 +165,40 @@ TEST(MonitorTracking, FunTitleIsKeptWhileTheWindowIsLostAndRecomputedWhenFound) 
   EXPECT_EQ(monitor.funTitle(), 0);
 }
 
-TEST(MonitorTracking, SearchSleepsAMillisecondPerWindowVisited) {
+TEST(MonitorTracking, SearchPausesAMillisecondPerWindowVisited) {
   TableDesk d;
   d.desk.DestroyWindow(d.browser);
-  // 30 top-level windows with two children each, none of them the game.
+  // 30 top-level windows with two children each, none of them the game; the second child of
+  // the eleventh is a canvas that shows something else.
+  WindowId decoy = 0;
   for (int i = 0; i < 30; ++i) {
     const WindowId top = d.desk.CreateWindow(0, "App", "app", 0, 0, 100, 100);
     d.desk.CreateWindow(top, "Child", "", 0, 0, 10, 10);
-    d.desk.CreateWindow(top, "Child", "", 0, 0, 10, 10);
+    if (i == 10) {
+      decoy = d.AddCanvas(top, 0, 0);
+    } else {
+      d.desk.CreateWindow(top, "Child", "", 0, 0, 10, 10);
+    }
   }
+  std::vector<std::uint32_t> decoyLooks;  // clock at each capture of the decoy
+  d.desk.SetPixelSource(decoy, [&](PixelRows& out) {
+    decoyLooks.push_back(d.desk.TickCount());
+    out.width = table::kCanvasWidth;
+    out.height = table::kCanvasHeight;
+    out.bgr.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0x40);
+  });
+  int sleepCalls = 0;
+  d.desk.SetSleepHook([&](std::uint32_t) { ++sleepCalls; });
   CGameMonitor monitor(d.desk);
   const std::uint32_t start = d.desk.TickCount();
   EXPECT_FALSE(monitor.FindGameWindow());
-  // The editor of the desk too: 31 top-level windows, 60 children.
+  // The editor of the desk comes first: 31 top-level windows and 60 children in all.
   EXPECT_EQ(d.desk.TickCount() - start, 31u + 60u);
+  // The decoy is looked at (at both offsets) after the pauses of every window before it: the
+  // editor, ten apps with their two children, and the eleventh app's first child.
+  EXPECT_EQ(decoyLooks, (std::vector<std::uint32_t>{start + 1 + 30 + 1, start + 1 + 30 + 1}));
+  // The pauses between two looks are taken in one stretch: the thread wakes twice, not 91 times.
+  EXPECT_EQ(sleepCalls, 2);
 }
 
 TEST(MonitorTracking, HandDealtBeforeTheWindowWasLostIsCountedOnce) {
@@ -252,16 +273,16 @@ TEST(MonitorTracking, NotificationSequenceOverAGamesLife) {
   TableDesk d;
   const WindowId browser = d.browser;
   d.desk.DestroyWindow(browser);  // no game at the start
-  std::atomic<int> searchSleeps{0};
+  std::atomic<int> searchPauseMs{0};
   d.desk.SetSleepHook([&](std::uint32_t ms) {
-    if (ms == 1) ++searchSleeps;
+    if (ms < 100) searchPauseMs += ms;  // shorter than any pause after a command
   });
   SinkRecorder sink;
   CGameMonitor monitor(d.desk);
   monitor.Start(&sink);
   ASSERT_TRUE(sink.WaitForCount(1));
   // Let a few searches run: nothing is heard while no game is found.
-  const auto searched = [&] { return searchSleeps.load(); };
+  const auto searched = [&] { return searchPauseMs.load(); };
   while (searched() < 6) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(sink.Notes(), (Notes{{NoGame, true}}));
 
