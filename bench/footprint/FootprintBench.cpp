@@ -5,8 +5,9 @@
 //   2. CPU of both with no game on a desktop of 70 top-level windows;
 //   3. start-up to the first paint and resident memory of `quillon` and of a minimal Qt
 //      Widgets program with a window of the same size and a few buttons.
-// CPU is user + system time of all the process's threads (from /proc) over the measuring
-// window, after a few seconds to settle. The assistant's news ticker is pointed at a closed
+// CPU is the time the scheduler ran each of the process's threads (/proc/PID/task/*/schedstat)
+// over the measuring window, after a few seconds to settle; the assistant's is also shown per
+// thread. The assistant's news ticker is pointed at a closed
 // loopback port, so nothing leaves the machine.
 // Usage: bench_footprint [--seconds S] [--starts N]
 #include <time.h>
@@ -20,7 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,20 +37,44 @@ namespace {
 
 constexpr char kTickerUrl[] = "http://127.0.0.1:9/ticker.txt";  // discard port: refused
 
-// User + system CPU seconds of a process, all threads; negative when it is gone.
-double ProcessCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
+// CPU time of one thread in seconds, from the scheduler's own account in nanoseconds
+// (/proc/.../schedstat); negative when it is gone. The tick-sampled user and system times of
+// /proc/.../stat are too coarse for a program that wakes for microseconds at a time.
+double CpuSecondsFrom(const std::filesystem::path& schedstat) {
+  std::ifstream in(schedstat);
+  unsigned long long ns = 0;
+  if (!(in >> ns)) return -1;
+  return static_cast<double>(ns) / 1e9;
+}
+
+// CPU seconds of each thread of a process, by thread id, with the thread's name.
+struct ThreadCpu {
+  std::string name;
+  double seconds = 0;
+};
+std::map<std::string, ThreadCpu> ThreadCpuOf(pid_t pid) {
+  std::map<std::string, ThreadCpu> threads;
+  std::error_code ec;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
+    const std::string tid = entry.path().filename().string();
+    ThreadCpu t;
+    std::ifstream comm(entry.path() / "comm");
+    std::getline(comm, t.name);
+    if (tid == std::to_string(pid)) t.name += " (main)";
+    t.seconds = CpuSecondsFrom(entry.path() / "schedstat");
+    if (t.seconds >= 0) threads[tid] = t;
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return threads;
+}
+
+// All the process's threads; negative when it is gone.
+double ProcessCpuSeconds(pid_t pid) {
+  const auto threads = ThreadCpuOf(pid);
+  if (threads.empty()) return -1;
+  double sum = 0;
+  for (const auto& [tid, t] : threads) sum += t.seconds;
+  return sum;
 }
 
 long ResidentKiB(pid_t pid) {
@@ -73,19 +98,33 @@ long long MonotonicNs() {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Runs the program, lets it settle, and returns its share of one core over `seconds`.
-double CpuShare(const std::vector<std::string>& argv, int seconds, const std::string& log) {
+// Runs the program, lets it settle, and returns its share of one core over `seconds`; with
+// `perThread`, adds a line for each thread's share to it.
+double CpuShare(const std::vector<std::string>& argv, int seconds, const std::string& log,
+                std::string* perThread = nullptr) {
   test::SpawnOptions options;
   options.log = log;
   pid_t pid = test::SpawnProcess(argv, options);
   if (pid <= 0) return -1;
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const double before = ProcessCpuSeconds(pid);
+  const auto threadsBefore = ThreadCpuOf(pid);
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double after = ProcessCpuSeconds(pid);
+  const auto threadsAfter = ThreadCpuOf(pid);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (perThread) {
+    for (const auto& [tid, t] : threadsAfter) {
+      const auto was = threadsBefore.find(tid);
+      const double used = t.seconds - (was != threadsBefore.end() ? was->second.seconds : 0);
+      char line[96];
+      std::snprintf(line, sizeof line, "      thread %-22s %.3f %%\n", t.name.c_str(),
+                    used / wall * 100);
+      *perThread += line;
+    }
+  }
   test::StopProcess(pid);
   if (before < 0 || after < 0) return -1;
   return (after - before) / wall;
@@ -159,11 +198,13 @@ int Run(int seconds, int starts) {
     CGameMonitor monitor(*x11);
     if (!bench::DealAHand(monitor, "bench_footprint")) return 1;
     const double w = CpuShare(watch, seconds, dir + "/watch-dealt.log");
-    const double q = CpuShare(assistant, seconds, dir + "/quillon-dealt.log");
+    std::string threads;
+    const double q = CpuShare(assistant, seconds, dir + "/quillon-dealt.log", &threads);
     std::printf("Idle table on its dealt screen, %d s each:\n", seconds);
-    std::printf("  quillon-watch  %.2f %% of one core   (its last report: %s)\n", w * 100,
+    std::printf("  quillon-watch  %.3f %% of one core   (its last report: %s)\n", w * 100,
                 LastLine(dir + "/watch-dealt.log").c_str());
-    std::printf("  quillon        %.2f %% of one core   ratio %.2f\n", q * 100, q / w);
+    std::printf("  quillon        %.3f %% of one core   ratio %.2f\n%s", q * 100, q / w,
+                threads.c_str());
   }
 
   // 2. No game, 70 top-level windows with a child each.
@@ -194,12 +235,13 @@ int Run(int seconds, int starts) {
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the window manager adopts them
     const std::size_t tops = x11->TopLevelWindows().size();
     const double w = CpuShare(watch, seconds, dir + "/watch-nogame.log");
-    const double q = CpuShare(assistant, seconds, dir + "/quillon-nogame.log");
+    std::string threads;
+    const double q = CpuShare(assistant, seconds, dir + "/quillon-nogame.log", &threads);
     std::printf("No game, %zu top-level windows (and the program's own), %d s each:\n", tops,
                 seconds);
-    std::printf("  quillon-watch  %.2f %% of one core   (its last report: %s)\n", w * 100,
+    std::printf("  quillon-watch  %.3f %% of one core   (its last report: %s)\n", w * 100,
                 LastLine(dir + "/watch-nogame.log").c_str());
-    std::printf("  quillon        %.2f %% of one core\n", q * 100);
+    std::printf("  quillon        %.3f %% of one core\n%s", q * 100, threads.c_str());
     // The floor the search's pauses set with no X work at all: 1 ms after each window visited
     // and after each top-level window, then the poll's 100 ms wait; once taken one by one (a
     // wake-up per window) and once taken in one stretch, as the search takes them.
@@ -218,7 +260,7 @@ int Run(int seconds, int starts) {
       }
       const double wall =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("  the pauses alone, %zu ms a search %s, then 100 ms: %.2f %% of one core\n",
+      std::printf("  the pauses alone, %zu ms a search %s, then 100 ms: %.3f %% of one core\n",
                   visited, oneByOne ? "one by one" : "in one stretch",
                   (ThreadCpuSeconds() - before) / wall * 100);
     }
