@@ -1,5 +1,6 @@
 #include "control/HoldAdvisor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/CardNotation.h"
@@ -20,8 +21,34 @@ void HoldAdvisor::WaitUntilBuilt() {
   {
     const std::lock_guard lock(mutex_);
     builders.swap(builders_);
+    for (std::thread& t : finished_) builders.push_back(std::move(t));
+    finished_.clear();
   }
   for (std::thread& t : builders) t.join();
+}
+
+void HoldAdvisor::JoinFinishedBuilders() {
+  std::vector<std::thread> finished;
+  {
+    const std::lock_guard lock(mutex_);
+    finished.swap(finished_);
+  }
+  for (std::thread& t : finished) {
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();  // called from its own ready callback; it ends on its own
+    } else {
+      t.join();  // done with its work: at most the ready callback is still returning
+    }
+  }
+}
+
+void HoldAdvisor::RetireThisBuilder() {
+  const auto self = std::find_if(builders_.begin(), builders_.end(), [](const std::thread& t) {
+    return t.get_id() == std::this_thread::get_id();
+  });
+  if (self == builders_.end()) return;  // being waited for already
+  finished_.push_back(std::move(*self));
+  builders_.erase(self);
 }
 
 void HoldAdvisor::SetOnReady(std::function<void()> onReady) {
@@ -45,6 +72,7 @@ std::shared_ptr<const HoldAdvisor::Tables> HoldAdvisor::Build(const std::string&
 }
 
 void HoldAdvisor::Configure(const Settings& settings) {
+  JoinFinishedBuilders();  // each pay-table change would otherwise keep a spent thread
   const std::lock_guard lock(mutex_);
   best_ = settings.Strategy == "best";
   wanted_ = settings.PayTable;
@@ -63,6 +91,7 @@ void HoldAdvisor::Configure(const Settings& settings) {
     std::function<void()> notify;
     {
       const std::lock_guard lock(mutex_);
+      RetireThisBuilder();
       if (generation != generation_) return;  // a newer choice has been made meanwhile
       tables_ = std::move(built);
       building_.clear();

@@ -77,7 +77,11 @@ class HoldAdvisor {
   std::uint64_t generation_ = 0;
   std::shared_ptr<const Tables> tables_;
   std::function<void()> onReady_;
-  std::vector<std::thread> builders_;
+  std::vector<std::thread> builders_;  // building, or waiting to be joined
+  std::vector<std::thread> finished_;  // done building: joined at the next Configure
+
+  void JoinFinishedBuilders();
+  void RetireThisBuilder();  // on the building thread, mutex_ held
 };
 
 }  // namespace quillon

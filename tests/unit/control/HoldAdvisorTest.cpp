@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,6 +143,42 @@ TEST(HoldAdvisorTest, UnusableTablesFallBackToFullPayAndTheLatestChoiceWins) {
   EXPECT_EQ(advisor.Describe(), "Best expected value, pay table 17-7-5");
   EXPECT_DOUBLE_EQ(advisor.AdviseCopy(Hand("As Ks Qs Js Ts"), 5).value, 1000);
   EXPECT_DOUBLE_EQ(advisor.AdviseCopy(Hand("As Ks Qs Js Ts"), 2).value, 750);
+}
+
+// Virtual memory of this process in KiB (Linux), or -1.
+long VirtualKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::atol(line.c_str() + 7);
+  }
+  return -1;
+}
+
+TEST(HoldAdvisorTest, ChangingThePayTableAgainAndAgainKeepsNoSpentThreads) {
+  if (VirtualKiB() < 0) GTEST_SKIP() << "no /proc/self/status here";
+  std::mutex mutex;
+  std::condition_variable builtOne;
+  int built = 0;
+  HoldAdvisor advisor;
+  advisor.SetOnReady([&] {
+    const std::lock_guard lock(mutex);
+    ++built;
+    builtOne.notify_all();
+  });
+  // As the window does it: a choice after each build, no waiting for the builder threads.
+  const auto chooseAndWait = [&](const std::string& table, int n) {
+    advisor.Configure(Best(table));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(builtOne.wait_for(lock, std::chrono::minutes(2), [&] { return built == n; }));
+  };
+  chooseAndWait("17-7-5", 1);
+  chooseAndWait("full-pay", 2);
+  const long before = VirtualKiB();
+  for (int n = 3; n < 13; ++n) chooseAndWait(n % 2 != 0 ? "17-7-5" : "full-pay", n);
+  // Each thread kept unjoined holds its 8 MiB stack: ten of them would add 80 MiB.
+  EXPECT_LT(VirtualKiB() - before, 24 * 1024);
+  EXPECT_TRUE(advisor.ready());
 }
 
 // The autoplay clicks the best hold when best is chosen, and what the rules say otherwise.
