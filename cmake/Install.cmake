@@ -31,3 +31,47 @@ function(quillon_install_program target description)
   add_custom_target(${target}_manpage ALL DEPENDS ${man}.gz)
   install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
+
+# The programs' private modules (shared objects loaded when first used, see
+# platform/modules/PrivateModule.h):
+#
+#   quillon_install_private_module(<module target>)
+#
+# installs the module into the private folder <libdir>/quillon, where the loader looks for it
+# from the installed programs, and lists it in the global property QUILLON_PRIVATE_MODULES.
+#
+#   quillon_private_modules_beside(<executable target>)
+#
+# keeps a copy of every module listed so far beside the executable in the build tree (the
+# program's own folder is the first place the loader looks), refreshed whenever a module is
+# rebuilt. Call it after the modules are defined.
+function(quillon_install_private_module target)
+  set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ".so"
+                        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon)
+  set_property(GLOBAL APPEND PROPERTY QUILLON_PRIVATE_MODULES ${target})
+endfunction()
+
+function(quillon_private_modules_beside target)
+  get_property(modules GLOBAL PROPERTY QUILLON_PRIVATE_MODULES)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(copies "")
+  foreach(module IN LISTS modules)
+    set(copy ${dir}/lib${module}.so)
+    add_custom_command(
+      OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${module}> ${copy}
+      DEPENDS ${module}
+      COMMENT "Placing lib${module}.so beside ${target}"
+      VERBATIM)
+    list(APPEND copies ${copy})
+  endforeach()
+  if(copies)
+    add_custom_target(${target}_private_modules DEPENDS ${copies})
+    add_dependencies(${target} ${target}_private_modules)
+  endif()
+endfunction()
