@@ -1,0 +1,144 @@
+// The private module loader against real files and the real dynamic loader: which folders it
+// looks in and in which order, and what it says when a module is missing or broken.
+#include "platform/modules/PrivateModule.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kName[] = "quillon-test";
+constexpr char kFile[] = "libquillon-test.so";
+constexpr char kEntry[] = "QuillonTestAnswer";
+
+using AnswerFunction = int (*)();
+
+// A fresh program tree: <root>/bin for the program, <root>/bin/<private folder> installed.
+class PrivateModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "quillon-modules-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    bin_ = root_ / "bin";
+    installed_ = (bin_ / kPrivateModuleFolder).lexically_normal();
+    fs::create_directories(bin_);
+    fs::create_directories(installed_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  static void Place(const char* module, const fs::path& dir) {
+    fs::copy_file(module, dir / kFile, fs::copy_options::overwrite_existing);
+  }
+
+  // Loads the test module for a program in bin/; its answer, or -1 with the error.
+  int Answer(std::string& error) {
+    void* entry = OpenPrivateModule(bin_, kName, kEntry, error);
+    return entry != nullptr ? reinterpret_cast<AnswerFunction>(entry)() : -1;
+  }
+
+  fs::path root_, bin_, installed_;
+};
+
+TEST_F(PrivateModuleTest, LooksBesideTheProgramThenInTheInstalledFolderOnly) {
+  EXPECT_EQ(PrivateModuleCandidates(bin_, kName),
+            (std::vector<fs::path>{bin_ / kFile, installed_ / kFile}));
+  // The installed folder sits under the programs' prefix, never inside the program's folder.
+  EXPECT_EQ(fs::relative(installed_, root_).begin()->string(), "lib");
+  // No folder to anchor on, no candidates: a relative one would be searched or taken from the
+  // current directory.
+  EXPECT_TRUE(PrivateModuleCandidates("bin", kName).empty());
+  EXPECT_TRUE(PrivateModuleCandidates("", kName).empty());
+}
+
+struct LayoutCase {
+  const char* name;
+  const char* beside;     // what lies beside the program: a module file, "junk", or null
+  const char* installed;  // the same for the installed folder
+  int answer;             // the answer of the module loaded, -1 when none loads
+  const char* error;      // a part of the error line when none loads
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PrivateModuleLayoutTest : public PrivateModuleTest,
+                                public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PrivateModuleLayoutTest, LoadsTheFirstUsableCopy) {
+  const LayoutCase& c = GetParam();
+  const auto put = [](const char* what, const fs::path& dir) {
+    if (what == nullptr) return;
+    if (std::string(what) == "junk") {
+      std::ofstream(dir / kFile) << "not a shared object\n";
+    } else {
+      Place(what, dir);
+    }
+  };
+  put(c.beside, bin_);
+  put(c.installed, installed_);
+  std::string error;
+  EXPECT_EQ(Answer(error), c.answer) << error;
+  if (c.answer < 0) {
+    EXPECT_NE(error.find(std::string("cannot load module ") + kFile), std::string::npos) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  } else {
+    EXPECT_EQ(error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PrivateModuleLayoutTest,
+    ::testing::Values(LayoutCase{"BesideTheProgram", MODULE_ONE, nullptr, 1, ""},
+                      LayoutCase{"Installed", nullptr, MODULE_TWO, 2, ""},
+                      LayoutCase{"BesideWinsOverInstalled", MODULE_ONE, MODULE_TWO, 1, ""},
+                      LayoutCase{"BrokenBesideFallsBackToInstalled", "junk", MODULE_TWO, 2, ""},
+                      LayoutCase{"Nowhere", nullptr, nullptr, -1, "not found in "},
+                      LayoutCase{"OnlyJunk", "junk", nullptr, -1, "/bin/libquillon-test.so"},
+                      LayoutCase{"NoEntryPoint", MODULE_WITHOUT_ENTRY, nullptr, -1, kEntry}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// The current directory is never looked in, even when it holds the module.
+TEST_F(PrivateModuleTest, IgnoresTheCurrentDirectory) {
+  const fs::path elsewhere = root_ / "cwd";
+  fs::create_directories(elsewhere);
+  Place(MODULE_ONE, elsewhere);
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere);
+  std::string error;
+  const int answer = Answer(error);
+  fs::current_path(before);
+  EXPECT_EQ(answer, -1);
+  EXPECT_NE(error.find("not found in "), std::string::npos) << error;
+}
+
+// For the running program: the first failure is one line on standard error naming the module;
+// asking again gives the same answer quietly.
+TEST(PrivateModuleEntry, SaysOnceWhyAModuleIsMissing) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(PrivateModuleEntry("quillon-absent", "Anything"), nullptr);
+  EXPECT_EQ(PrivateModuleEntry("quillon-absent", "Anything"), nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind(std::string(program_invocation_short_name) +
+                           ": cannot load module libquillon-absent.so: not found in ",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+}
+
+}  // namespace
+}  // namespace quillon
