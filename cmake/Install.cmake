@@ -37,19 +37,31 @@ endfunction()
 #
 #   quillon_install_private_module(<module target>)
 #
-# installs the module into the private folder <libdir>/quillon, where the loader looks for it
-# from the installed programs, and lists it in the global property QUILLON_PRIVATE_MODULES.
+# installs the module into the private folder, where the loader looks for it from the installed
+# programs, and lists it in the global property QUILLON_PRIVATE_MODULES.
 #
 #   quillon_private_modules_beside(<executable target>)
 #
 # keeps a copy of every module listed so far beside the executable in the build tree (the
 # program's own folder is the first place the loader looks), refreshed whenever a module is
 # rebuilt. Call it after the modules are defined.
+#
+# The private folder is <libdir>/<multiarch>/quillon where the platform has a multiarch name
+# (Debian: /usr/lib/x86_64-linux-gnu/quillon), else <libdir>/quillon. The loader finds it from
+# the installed program's folder through the relative path QUILLON_PRIVATE_MODULE_FROM_BINDIR.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBRARY_ARCHITECTURE}")
+  set(QUILLON_PRIVATE_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/quillon)
+else()
+  set(QUILLON_PRIVATE_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quillon)
+endif()
+file(RELATIVE_PATH QUILLON_PRIVATE_MODULE_FROM_BINDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${QUILLON_PRIVATE_MODULE_DIR})
+
 function(quillon_install_private_module target)
   set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ".so"
                         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
-  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quillon)
+  install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_PRIVATE_MODULE_DIR})
   set_property(GLOBAL APPEND PROPERTY QUILLON_PRIVATE_MODULES ${target})
 endfunction()
 

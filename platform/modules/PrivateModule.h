@@ -5,7 +5,7 @@
 // A module named "quillon-sound" is the file libquillon-sound.so, looked for in this order:
 //   1. the program's own folder (the build tree, a portable copy);
 //   2. the installed private folder, <program folder>/<kPrivateModuleFolder>
-//      (for /usr/bin/quillon: /usr/lib/quillon).
+//      (for /usr/bin/quillon on Debian: /usr/lib/x86_64-linux-gnu/quillon).
 // Only these absolute paths are opened: never the current directory, never the loader's
 // search path, never a path from the settings.
 #pragma once
