@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -31,22 +30,9 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int QuillonDownload(
-    const QuillonDownloadRequest* request) {
-  if (request == nullptr || request->version != kQuillonDownloadVersion ||
-      request->url == nullptr || request->protocols == nullptr || request->append == nullptr) {
-    return 1;
-  }
-  // libcurl's global set-up is safe to race since 7.84; once per load of the module.
-  static std::once_flag globalInit;
-  static CURLcode initialised = CURLE_FAILED_INIT;
-  std::call_once(globalInit, [] { initialised = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (initialised != CURLE_OK) return 1;
-
+CURLcode Perform(const QuillonDownloadRequest& request) {
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) return 1;
+  if (!curl) return CURLE_FAILED_INIT;
 
   // Always the current file: no copy from a cache on the way.
   curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
@@ -54,23 +40,42 @@ extern "C" __attribute__((visibility("default"))) int QuillonDownload(
   std::unique_ptr<curl_slist, SlistDeleter> headerList(headers);
 
   Transfer transfer;
-  transfer.request = request;
+  transfer.request = &request;
+  const curl_off_t maxFileSize = static_cast<curl_off_t>(
+      std::min<unsigned long long>(request.maxBytes, std::numeric_limits<curl_off_t>::max()));
   CURL* h = curl.get();
   bool ok = headerList != nullptr;
-  ok = ok && curl_easy_setopt(h, CURLOPT_URL, request->url) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request->protocols) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request->protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_URL, request.url) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.protocols) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.protocols) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get()) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request->connectTimeoutMs) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request->transferTimeoutMs) == CURLE_OK;
-  const curl_off_t maxFileSize = static_cast<curl_off_t>(
-      std::min<unsigned long long>(request->maxBytes, std::numeric_limits<curl_off_t>::max()));
+  ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.transferTimeoutMs) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, maxFileSize) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
-  return ok && curl_easy_perform(h) == CURLE_OK ? 0 : 1;
+  return ok ? curl_easy_perform(h) : CURLE_FAILED_INIT;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int QuillonDownload(
+    const QuillonDownloadRequest* request) {
+  if (request == nullptr || request->version != kQuillonDownloadVersion ||
+      request->url == nullptr || request->protocols == nullptr || request->append == nullptr) {
+    return kQuillonDownloadFailed;
+  }
+  // Set up and set down around each download, so that the program may unload the module
+  // afterwards. Both are counted and safe to race since libcurl 7.84.
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return kQuillonDownloadFailed;
+  const CURLcode result = Perform(*request);
+  curl_global_cleanup();
+  if (result == CURLE_OK) return kQuillonDownloadDone;
+  // A transfer given up on while its host name was still being looked up leaves the lookup's
+  // thread running inside libcurl until the lookup returns.
+  return result == CURLE_OPERATION_TIMEDOUT ? kQuillonDownloadFailedBusy : kQuillonDownloadFailed;
 }

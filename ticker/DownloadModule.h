@@ -23,8 +23,16 @@ struct QuillonDownloadRequest {
   void* user;
 };
 
-// Fetches the URL without any cache on the way. Returns 0 when the whole body was received
-// (and handed to `append`), non-zero on any failure. Safe to call from any thread.
+// What QuillonDownload returns.
+enum QuillonDownloadResult : int {
+  kQuillonDownloadDone = 0,    // the whole body was handed to `append`
+  kQuillonDownloadFailed = 1,  // nothing of the module is in use any more
+  // Failed, and a thread of the library may still be at work (a name lookup that outlived
+  // the time allowed): the module must stay loaded.
+  kQuillonDownloadFailedBusy = 2,
+};
+
+// Fetches the URL without any cache on the way. Safe to call from any thread.
 using QuillonDownloadFunction = int (*)(const QuillonDownloadRequest* request);
 }
 

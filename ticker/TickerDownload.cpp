@@ -23,10 +23,11 @@ bool StatusBarTicker::LoadTickerFile(std::string& out) {
     lastError = kTickerDownloadFailed;
     return false;
   }
-  // Without the module (missing, broken) the download fails as a refused one would; the loader
-  // has said why on standard error.
-  const auto download = reinterpret_cast<QuillonDownloadFunction>(
-      PrivateModuleEntry(kDownloadModule, kDownloadEntry));
+  // The module, and libcurl with everything it links, is loaded for this download and
+  // unloaded after it. Without it (missing, broken) the download fails as a refused one
+  // would; the loader has said why on standard error.
+  LoadedModule module = LoadPrivateModule(kDownloadModule, kDownloadEntry);
+  const auto download = reinterpret_cast<QuillonDownloadFunction>(module.entry());
   std::string body;
   QuillonDownloadRequest request{};
   request.version = kQuillonDownloadVersion;
@@ -37,7 +38,9 @@ bool StatusBarTicker::LoadTickerFile(std::string& out) {
   request.maxBytes = maxFileBytes;
   request.append = &Append;
   request.user = &body;
-  if (download == nullptr || download(&request) != 0) {
+  const int result = download != nullptr ? download(&request) : kQuillonDownloadFailed;
+  if (result == kQuillonDownloadFailedBusy) module.Keep();  // its code is still running
+  if (result != kQuillonDownloadDone) {
     lastError = kTickerDownloadFailed;
     return false;
   }

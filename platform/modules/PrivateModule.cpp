@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace quillon {
@@ -24,13 +25,30 @@ std::vector<fs::path> PrivateModuleCandidates(const fs::path& programDir, std::s
   return {programDir / file, (programDir / kPrivateModuleFolder / file).lexically_normal()};
 }
 
-void* OpenPrivateModule(const fs::path& programDir, std::string_view name, const char* entry,
-                        std::string& error) {
+LoadedModule::~LoadedModule() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+LoadedModule::LoadedModule(LoadedModule&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      entry_(std::exchange(other.entry_, nullptr)) {}
+
+LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) dlclose(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    entry_ = std::exchange(other.entry_, nullptr);
+  }
+  return *this;
+}
+
+LoadedModule OpenPrivateModule(const fs::path& programDir, std::string_view name, const char* entry,
+                               std::string& error) {
   const std::string module = "lib" + std::string(name) + ".so";
   const std::vector<fs::path> candidates = PrivateModuleCandidates(programDir, name);
   if (candidates.empty()) {
     error = "cannot load module " + module + ": the program's folder is unknown";
-    return nullptr;
+    return {};
   }
   std::string why;
   for (const fs::path& path : candidates) {
@@ -44,7 +62,7 @@ void* OpenPrivateModule(const fs::path& programDir, std::string_view name, const
     }
     dlerror();
     void* address = dlsym(handle, entry);
-    if (address != nullptr) return address;
+    if (address != nullptr) return LoadedModule(handle, address);
     const char* text = dlerror();
     why += (why.empty() ? "" : "; ") +
            std::string(text != nullptr ? text : path.string() + ": no " + entry);
@@ -55,7 +73,7 @@ void* OpenPrivateModule(const fs::path& programDir, std::string_view name, const
           candidates[1].parent_path().string();
   }
   error = "cannot load module " + module + ": " + why;
-  return nullptr;
+  return {};
 }
 
 fs::path RunningProgramFolder() {
@@ -65,18 +83,30 @@ fs::path RunningProgramFolder() {
   return exe.parent_path();
 }
 
+LoadedModule LoadPrivateModule(std::string_view name, const char* entry) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::string error;
+  LoadedModule module = OpenPrivateModule(RunningProgramFolder(), name, entry, error);
+  if (module.entry() == nullptr) {
+    std::scoped_lock lock(mutex);
+    if (reported.insert(std::string(name)).second) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+      std::fflush(stderr);
+    }
+  }
+  return module;
+}
+
 void* PrivateModuleEntry(std::string_view name, const char* entry) {
   static std::mutex mutex;
   static std::map<std::pair<std::string, std::string>, void*> answers;
   std::scoped_lock lock(mutex);
   const auto key = std::make_pair(std::string(name), std::string(entry));
   if (const auto found = answers.find(key); found != answers.end()) return found->second;
-  std::string error;
-  void* address = OpenPrivateModule(RunningProgramFolder(), name, entry, error);
-  if (address == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
-    std::fflush(stderr);
-  }
+  LoadedModule module = LoadPrivateModule(name, entry);
+  void* address = module.entry();
+  module.Keep();
   answers.emplace(key, address);
   return address;
 }

@@ -25,18 +25,41 @@ extern const char* const kPrivateModuleFolder;
 std::vector<std::filesystem::path> PrivateModuleCandidates(const std::filesystem::path& programDir,
                                                            std::string_view name);
 
-// Opens the first candidate that loads and returns the address of its `entry`. On failure
-// returns null and sets `error` to one line that names the module and what the loader said.
-// The module stays loaded for the rest of the run.
-void* OpenPrivateModule(const std::filesystem::path& programDir, std::string_view name,
-                        const char* entry, std::string& error);
+// A module opened by the loader, unloaded when the object goes unless kept.
+class LoadedModule {
+ public:
+  LoadedModule() = default;
+  LoadedModule(void* handle, void* entry) : handle_(handle), entry_(entry) {}
+  ~LoadedModule();
+  LoadedModule(LoadedModule&& other) noexcept;
+  LoadedModule& operator=(LoadedModule&& other) noexcept;
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  // The entry point's address; null when the module could not be loaded.
+  void* entry() const { return entry_; }
+  // Leaves the module loaded for the rest of the run (something of it may still be in use).
+  void Keep() { handle_ = nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+  void* entry_ = nullptr;
+};
+
+// Opens the first candidate that loads and has `entry`. On failure the result has no entry and
+// `error` is one line that names the module and what the loader said.
+LoadedModule OpenPrivateModule(const std::filesystem::path& programDir, std::string_view name,
+                               const char* entry, std::string& error);
 
 // The folder of the running program (from /proc/self/exe); empty when it cannot be read.
 std::filesystem::path RunningProgramFolder();
 
-// OpenPrivateModule for the running program, once per module and entry: later calls return
-// the first answer. The first failure writes its line to standard error; later ones stay
-// quiet. Safe to call from any thread.
+// OpenPrivateModule for the running program. The first failure for a module writes its line
+// to standard error; later ones stay quiet. Safe to call from any thread.
+LoadedModule LoadPrivateModule(std::string_view name, const char* entry);
+
+// LoadPrivateModule once per module and entry, kept loaded for the rest of the run: later
+// calls return the first answer. Safe to call from any thread.
 void* PrivateModuleEntry(std::string_view name, const char* entry);
 
 }  // namespace quillon

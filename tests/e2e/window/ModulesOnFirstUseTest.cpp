@@ -249,8 +249,8 @@ TEST_F(ModulesOnFirstUseTest, NeitherIsLoadedToShowTheWindow) {
   EXPECT_EQ(QuillonLog().find("cannot load module"), std::string::npos) << QuillonLog();
 }
 
-// The start-up sound and the ticker bring their modules in, the sound reaches the sound
-// server and the downloaded news scrolls in the window.
+// The start-up sound and the ticker bring their modules in: the sound reaches the sound
+// server, and the news downloaded through the download module scrolls in the window.
 TEST_F(ModulesOnFirstUseTest, FirstUseLoadsThemAndTheyWork) {
   const pid_t pid = StartQuillon(kBothModules, /*startSound=*/true);
   ASSERT_GT(pid, 0) << QuillonLog();
@@ -261,7 +261,9 @@ TEST_F(ModulesOnFirstUseTest, FirstUseLoadsThemAndTheyWork) {
   EXPECT_TRUE(TickerShown(window)) << QuillonLog();
   EXPECT_EQ(server_.Requests().size(), 1u);
   EXPECT_EQ(Mapped(pid, kSoundLibraries), kSoundLibraries);
-  EXPECT_EQ(Mapped(pid, kDownloadLibraries), kDownloadLibraries);
+  // The download module, and libcurl with it, is unloaded once the download is over.
+  EXPECT_TRUE(test::Eventually([&] { return Mapped(pid, kDownloadLibraries).empty(); }, 10, 50))
+      << ::testing::PrintToString(Mapped(pid, kDownloadLibraries));
   EXPECT_TRUE(quillon_.running());
   EXPECT_EQ(QuillonLog().find("cannot load module"), std::string::npos) << QuillonLog();
 }

@@ -2,6 +2,7 @@
 // looks in and in which order, and what it says when a module is missing or broken.
 #include "platform/modules/PrivateModule.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,8 +45,8 @@ class PrivateModuleTest : public ::testing::Test {
 
   // Loads the test module for a program in bin/; its answer, or -1 with the error.
   int Answer(std::string& error) {
-    void* entry = OpenPrivateModule(bin_, kName, kEntry, error);
-    return entry != nullptr ? reinterpret_cast<AnswerFunction>(entry)() : -1;
+    const LoadedModule module = OpenPrivateModule(bin_, kName, kEntry, error);
+    return module.entry() != nullptr ? reinterpret_cast<AnswerFunction>(module.entry())() : -1;
   }
 
   fs::path root_, bin_, installed_;
@@ -110,6 +111,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"OnlyJunk", "junk", nullptr, -1, "/bin/libquillon-test.so"},
                       LayoutCase{"NoEntryPoint", MODULE_WITHOUT_ENTRY, nullptr, -1, kEntry}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// A module is unloaded when its LoadedModule goes, unless it was kept.
+TEST_F(PrivateModuleTest, UnloadsUnlessKept) {
+  Place(MODULE_ONE, bin_);
+  const fs::path path = bin_ / kFile;
+  const auto loaded = [&] {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  std::string error;
+  {
+    LoadedModule module = OpenPrivateModule(bin_, kName, kEntry, error);
+    ASSERT_NE(module.entry(), nullptr) << error;
+    EXPECT_TRUE(loaded());
+    LoadedModule moved = std::move(module);  // still one load, released once
+    EXPECT_EQ(module.entry(), nullptr);
+    EXPECT_TRUE(loaded());
+  }
+  EXPECT_FALSE(loaded());
+  {
+    LoadedModule module = OpenPrivateModule(bin_, kName, kEntry, error);
+    ASSERT_NE(module.entry(), nullptr) << error;
+    module.Keep();
+  }
+  EXPECT_TRUE(loaded());
+}
 
 // The current directory is never looked in, even when it holds the module.
 TEST_F(PrivateModuleTest, IgnoresTheCurrentDirectory) {
