@@ -1,6 +1,8 @@
 // The ticker thread's work up to the hand-over: the download (through the download module,
 // loaded at the first download) and the parse. The file is kept in memory: nothing is written
 // to disk.
+#include <malloc.h>
+
 #include <string>
 
 #include "platform/modules/PrivateModule.h"
@@ -40,6 +42,10 @@ bool StatusBarTicker::LoadTickerFile(std::string& out) {
   request.user = &body;
   const int result = download != nullptr ? download(&request) : kQuillonDownloadFailed;
   if (result == kQuillonDownloadFailedBusy) module.Keep();  // its code is still running
+  module = LoadedModule();
+  // What the libraries' set-up and the transfer allocated and gave back stays in this
+  // thread's heap otherwise, resident for the rest of the run.
+  malloc_trim(0);
   if (result != kQuillonDownloadDone) {
     lastError = kTickerDownloadFailed;
     return false;
