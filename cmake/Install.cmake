@@ -58,7 +58,12 @@ file(RELATIVE_PATH QUILLON_PRIVATE_MODULE_FROM_BINDIR ${CMAKE_INSTALL_PREFIX}/${
      ${CMAKE_INSTALL_PREFIX}/${QUILLON_PRIVATE_MODULE_DIR})
 
 function(quillon_install_private_module target)
-  set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ".so"
+  if(WIN32)
+    set(suffix .dll)
+  else()
+    set(suffix .so)
+  endif()
+  set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ${suffix}
                         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
   install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_PRIVATE_MODULE_DIR})
@@ -73,12 +78,12 @@ function(quillon_private_modules_beside target)
   endif()
   set(copies "")
   foreach(module IN LISTS modules)
-    set(copy ${dir}/lib${module}.so)
+    set(copy ${dir}/$<TARGET_FILE_NAME:${module}>)
     add_custom_command(
       OUTPUT ${copy}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${module}> ${copy}
       DEPENDS ${module}
-      COMMENT "Placing lib${module}.so beside ${target}"
+      COMMENT "Placing ${module} beside ${target}"
       VERBATIM)
     list(APPEND copies ${copy})
   endforeach()

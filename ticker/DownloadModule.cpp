@@ -63,8 +63,13 @@ CURLcode Perform(const QuillonDownloadRequest& request) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int QuillonDownload(
-    const QuillonDownloadRequest* request) {
+#ifdef _WIN32
+#define QUILLON_MODULE_ENTRY __declspec(dllexport)
+#else
+#define QUILLON_MODULE_ENTRY __attribute__((visibility("default")))
+#endif
+
+extern "C" QUILLON_MODULE_ENTRY int QuillonDownload(const QuillonDownloadRequest* request) {
   if (request == nullptr || request->version != kQuillonDownloadVersion ||
       request->url == nullptr || request->protocols == nullptr || request->append == nullptr) {
     return kQuillonDownloadFailed;

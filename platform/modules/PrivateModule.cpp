@@ -1,6 +1,10 @@
 #include "platform/modules/PrivateModule.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +12,8 @@
 #include <mutex>
 #include <set>
 #include <utility>
+
+#include "core/TerminalText.h"
 
 namespace quillon {
 
@@ -18,15 +24,72 @@ const char* const kPrivateModuleFolder = QUILLON_PRIVATE_MODULE_FOLDER;
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The system's loader, the same few calls on both platforms. Errors come back as one line.
+#ifdef _WIN32
+std::string LastError(const fs::path& path) {
+  const DWORD code = GetLastError();
+  char text[512] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  return path.string() + ": " + (n > 0 ? std::string(text, n) : "error " + std::to_string(code));
+}
+void* Open(const fs::path& path, std::string& error) {
+  // The module's own folder is searched for the libraries it links.
+  HMODULE module = LoadLibraryExW(path.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (module == nullptr) error = LastError(path);
+  return reinterpret_cast<void*>(module);
+}
+void* Find(void* handle, const fs::path& path, const char* entry, std::string& error) {
+  FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), entry);
+  if (address == nullptr) error = LastError(path) + " (" + entry + ")";
+  return reinterpret_cast<void*>(address);
+}
+void Close(void* handle) {
+  FreeLibrary(static_cast<HMODULE>(handle));
+}
+#else
+std::string LastError(const fs::path& path) {
+  const char* text = dlerror();
+  return text != nullptr ? text : path.string();
+}
+void* Open(const fs::path& path, std::string& error) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) error = LastError(path);
+  return handle;
+}
+void* Find(void* handle, const fs::path& path, const char* entry, std::string& error) {
+  dlerror();
+  void* address = dlsym(handle, entry);
+  if (address == nullptr) error = LastError(path);
+  return address;
+}
+void Close(void* handle) {
+  dlclose(handle);
+}
+#endif
+
+}  // namespace
+
+std::string PrivateModuleFile(std::string_view name) {
+#ifdef _WIN32
+  return "lib" + std::string(name) + ".dll";
+#else
+  return "lib" + std::string(name) + ".so";
+#endif
+}
+
 std::vector<fs::path> PrivateModuleCandidates(const fs::path& programDir, std::string_view name) {
   // A relative folder would make dlopen search, or open whatever the current directory holds.
   if (programDir.empty() || !programDir.is_absolute()) return {};
-  const std::string file = "lib" + std::string(name) + ".so";
+  const std::string file = PrivateModuleFile(name);
   return {programDir / file, (programDir / kPrivateModuleFolder / file).lexically_normal()};
 }
 
 LoadedModule::~LoadedModule() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) Close(handle_);
 }
 
 LoadedModule::LoadedModule(LoadedModule&& other) noexcept
@@ -35,7 +98,7 @@ LoadedModule::LoadedModule(LoadedModule&& other) noexcept
 
 LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
   if (this != &other) {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) Close(handle_);
     handle_ = std::exchange(other.handle_, nullptr);
     entry_ = std::exchange(other.entry_, nullptr);
   }
@@ -44,7 +107,7 @@ LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
 
 LoadedModule OpenPrivateModule(const fs::path& programDir, std::string_view name, const char* entry,
                                std::string& error) {
-  const std::string module = "lib" + std::string(name) + ".so";
+  const std::string module = PrivateModuleFile(name);
   const std::vector<fs::path> candidates = PrivateModuleCandidates(programDir, name);
   if (candidates.empty()) {
     error = "cannot load module " + module + ": the program's folder is unknown";
@@ -54,19 +117,12 @@ LoadedModule OpenPrivateModule(const fs::path& programDir, std::string_view name
   for (const fs::path& path : candidates) {
     std::error_code ec;
     if (!fs::exists(path, ec)) continue;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-      const char* text = dlerror();
-      why += (why.empty() ? "" : "; ") + std::string(text != nullptr ? text : path.string());
-      continue;
+    std::string failure;
+    if (void* handle = Open(path, failure)) {
+      if (void* address = Find(handle, path, entry, failure)) return LoadedModule(handle, address);
+      Close(handle);
     }
-    dlerror();
-    void* address = dlsym(handle, entry);
-    if (address != nullptr) return LoadedModule(handle, address);
-    const char* text = dlerror();
-    why += (why.empty() ? "" : "; ") +
-           std::string(text != nullptr ? text : path.string() + ": no " + entry);
-    dlclose(handle);
+    why += (why.empty() ? "" : "; ") + failure;
   }
   if (why.empty()) {
     why = "not found in " + candidates[0].parent_path().string() + " nor in " +
@@ -77,10 +133,34 @@ LoadedModule OpenPrivateModule(const fs::path& programDir, std::string_view name
 }
 
 fs::path RunningProgramFolder() {
+#ifdef _WIN32
+  std::wstring exe(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+    if (n == 0) return {};
+    if (n < exe.size()) {
+      exe.resize(n);
+      break;
+    }
+    exe.resize(exe.size() * 2);
+  }
+  const fs::path path(exe);
+#else
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.is_absolute()) return {};
-  return exe.parent_path();
+  const fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+#endif
+  return path.is_absolute() ? path.parent_path() : fs::path();
+}
+
+std::string RunningProgramName() {
+#ifdef _WIN32
+  char exe[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  return n > 0 ? fs::path(std::string(exe, n)).stem().string() : "quillon";
+#else
+  return program_invocation_short_name;
+#endif
 }
 
 LoadedModule LoadPrivateModule(std::string_view name, const char* entry) {
@@ -91,7 +171,9 @@ LoadedModule LoadPrivateModule(std::string_view name, const char* entry) {
   if (module.entry() == nullptr) {
     std::scoped_lock lock(mutex);
     if (reported.insert(std::string(name)).second) {
-      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+      // The folder names come from outside: nothing in them may steer the terminal.
+      std::fprintf(stderr, "%s: %s\n", Printable(RunningProgramName()).c_str(),
+                   Printable(error).c_str());
       std::fflush(stderr);
     }
   }

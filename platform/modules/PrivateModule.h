@@ -2,12 +2,14 @@
 // player, the ticker's download) are shared objects loaded when first used, so that showing
 // the window never waits for those libraries.
 //
-// A module named "quillon-sound" is the file libquillon-sound.so, looked for in this order:
+// A module named "quillon-sound" is the file libquillon-sound.so (libquillon-sound.dll on
+// Windows), looked for in this order:
 //   1. the program's own folder (the build tree, a portable copy);
 //   2. the installed private folder, <program folder>/<kPrivateModuleFolder>
 //      (for /usr/bin/quillon on Debian: /usr/lib/x86_64-linux-gnu/quillon).
 // Only these absolute paths are opened: never the current directory, never the loader's
-// search path, never a path from the settings.
+// search path, never a path from the settings. (The libraries a module links are found as
+// usual for shared libraries.)
 #pragma once
 
 #include <filesystem>
@@ -20,6 +22,9 @@ namespace quillon {
 // The private folder relative to the folder the programs are installed in; fixed by the build
 // from the install layout.
 extern const char* const kPrivateModuleFolder;
+
+// The file name of the module `name`: lib<name>.so, or lib<name>.dll on Windows.
+std::string PrivateModuleFile(std::string_view name);
 
 // Where the module `name` is looked for, in order, for a program in `programDir`.
 std::vector<std::filesystem::path> PrivateModuleCandidates(const std::filesystem::path& programDir,
@@ -51,8 +56,10 @@ class LoadedModule {
 LoadedModule OpenPrivateModule(const std::filesystem::path& programDir, std::string_view name,
                                const char* entry, std::string& error);
 
-// The folder of the running program (from /proc/self/exe); empty when it cannot be read.
+// The folder of the running program; empty when it cannot be read.
 std::filesystem::path RunningProgramFolder();
+// The running program's name, as its messages start.
+std::string RunningProgramName();
 
 // OpenPrivateModule for the running program. The first failure for a module writes its line
 // to standard error; later ones stay quiet. Safe to call from any thread.

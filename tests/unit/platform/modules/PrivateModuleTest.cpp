@@ -2,13 +2,17 @@
 // looks in and in which order, and what it says when a module is missing or broken.
 #include "platform/modules/PrivateModule.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace quillon {
@@ -17,18 +21,29 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kName[] = "quillon-test";
-constexpr char kFile[] = "libquillon-test.so";
+const std::string kFile = PrivateModuleFile(kName);
 constexpr char kEntry[] = "QuillonTestAnswer";
 
 using AnswerFunction = int (*)();
+
+// Whether the module file at `path` is loaded in this process now.
+bool IsLoaded(const fs::path& path) {
+#ifdef _WIN32
+  return GetModuleHandleW(path.wstring().c_str()) != nullptr;
+#else
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+#endif
+}
 
 // A fresh program tree: <root>/bin for the program, <root>/bin/<private folder> installed.
 class PrivateModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-modules-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("quillon-modules-" + std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(root_)) << root_;
     bin_ = root_ / "bin";
     installed_ = (bin_ / kPrivateModuleFolder).lexically_normal();
     fs::create_directories(bin_);
@@ -63,6 +78,9 @@ TEST_F(PrivateModuleTest, LooksBesideTheProgramThenInTheInstalledFolderOnly) {
   EXPECT_TRUE(PrivateModuleCandidates("", kName).empty());
 }
 
+// In a case's error: the path of the file beside the program, followed by the loader's words.
+constexpr char kBesidePath[] = "<beside>";
+
 struct LayoutCase {
   const char* name;
   const char* beside;     // what lies beside the program: a module file, "junk", or null
@@ -94,7 +112,9 @@ TEST_P(PrivateModuleLayoutTest, LoadsTheFirstUsableCopy) {
   EXPECT_EQ(Answer(error), c.answer) << error;
   if (c.answer < 0) {
     EXPECT_NE(error.find(std::string("cannot load module ") + kFile), std::string::npos) << error;
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    const std::string part =
+        std::string(c.error) == kBesidePath ? (bin_ / kFile).string() + ": " : std::string(c.error);
+    EXPECT_NE(error.find(part), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
   } else {
     EXPECT_EQ(error, "");
@@ -108,19 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"BesideWinsOverInstalled", MODULE_ONE, MODULE_TWO, 1, ""},
                       LayoutCase{"BrokenBesideFallsBackToInstalled", "junk", MODULE_TWO, 2, ""},
                       LayoutCase{"Nowhere", nullptr, nullptr, -1, "not found in "},
-                      LayoutCase{"OnlyJunk", "junk", nullptr, -1, "/bin/libquillon-test.so"},
+                      LayoutCase{"OnlyJunk", "junk", nullptr, -1, kBesidePath},
                       LayoutCase{"NoEntryPoint", MODULE_WITHOUT_ENTRY, nullptr, -1, kEntry}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 // A module is unloaded when its LoadedModule goes, unless it was kept.
 TEST_F(PrivateModuleTest, UnloadsUnlessKept) {
   Place(MODULE_ONE, bin_);
-  const fs::path path = bin_ / kFile;
-  const auto loaded = [&] {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr) dlclose(handle);
-    return handle != nullptr;
-  };
+  const auto loaded = [&] { return IsLoaded(bin_ / kFile); };
   std::string error;
   {
     LoadedModule module = OpenPrivateModule(bin_, kName, kEntry, error);
@@ -160,8 +175,8 @@ TEST(PrivateModuleEntry, SaysOnceWhyAModuleIsMissing) {
   EXPECT_EQ(PrivateModuleEntry("quillon-absent", "Anything"), nullptr);
   EXPECT_EQ(PrivateModuleEntry("quillon-absent", "Anything"), nullptr);
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.rfind(std::string(program_invocation_short_name) +
-                           ": cannot load module libquillon-absent.so: not found in ",
+  EXPECT_EQ(said.rfind(RunningProgramName() + ": cannot load module " +
+                           PrivateModuleFile("quillon-absent") + ": not found in ",
                        0),
             0u)
       << said;
