@@ -66,6 +66,12 @@ function(quillon_install_private_module target)
   set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ${suffix}
                         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
+  if(NOT WIN32)
+    # A module names the C library even where it calls nothing of it directly (the compiler's
+    # default --as-needed would drop it, which lintian rejects as a library not linked
+    # against libc); the rest stays as needed.
+    target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION ${QUILLON_PRIVATE_MODULE_DIR})
   set_property(GLOBAL APPEND PROPERTY QUILLON_PRIVATE_MODULES ${target})
 endfunction()

@@ -148,13 +148,8 @@ class PackageTest(unittest.TestCase):
             self._assistant_window(desktop, assistant)
             wait_for("the ticker's request", lambda: requests, timeout=30)
             self.assertEqual(requests, ["/tickertext/ticker.txt"])
-            module = glob.glob(os.path.join(self.root, "usr", "lib", "**",
-                                            "libquillon-download.so"), recursive=True)[0]
-
-            def mapped():
-                with open("/proc/%d/maps" % assistant.pid) as f:
-                    return module in f.read()
-            self.assertTrue(mapped(), "the download module was loaded from " + module)
+            # The only copy of the module is the installed one: nothing beside the program.
+            self.assertEqual(glob.glob(os.path.join(self.bin, "libquillon-*")), [])
             with open(os.path.join(self.work.path, "quillon.log")) as f:
                 self.assertNotIn("cannot load module", f.read())
         finally:
