@@ -50,8 +50,8 @@ class StatusBarTicker {
   void Init(QWidget* parent, const std::string& address);
 
   // Downloads `url` into `out` (the text ends at its first NUL byte), through the download
-  // module loaded at the first call. On failure (the module missing too) sets `lastError` and
-  // returns false.
+  // module, loaded for the download and unloaded after it. On failure (the module missing
+  // too) sets `lastError` and returns false.
   bool LoadTickerFile(std::string& out);
 
   // Cuts `text` into records, five non-empty lines each. Stops at a date-time line that

@@ -13,9 +13,14 @@ namespace quillon {
 
 namespace {
 
-int Append(void* user, const char* data, std::size_t size) {
-  static_cast<std::string*>(user)->append(data, size);
-  return 1;
+// Called back from inside libcurl: nothing may be thrown through it.
+int Append(void* user, const char* data, std::size_t size) noexcept {
+  try {
+    static_cast<std::string*>(user)->append(data, size);
+    return 1;
+  } catch (...) {
+    return 0;  // out of memory: the download fails
+  }
 }
 
 }  // namespace
