@@ -54,16 +54,17 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "${CMAKE_LIBR
 else()
   set(QUILLON_PRIVATE_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/quillon)
 endif()
+# The modules' file names: lib<target>.so, lib<target>.dll on Windows.
+if(WIN32)
+  set(QUILLON_PRIVATE_MODULE_SUFFIX .dll)
+else()
+  set(QUILLON_PRIVATE_MODULE_SUFFIX .so)
+endif()
 file(RELATIVE_PATH QUILLON_PRIVATE_MODULE_FROM_BINDIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${QUILLON_PRIVATE_MODULE_DIR})
 
 function(quillon_install_private_module target)
-  if(WIN32)
-    set(suffix .dll)
-  else()
-    set(suffix .so)
-  endif()
-  set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ${suffix}
+  set_target_properties(${target} PROPERTIES PREFIX "lib" SUFFIX ${QUILLON_PRIVATE_MODULE_SUFFIX}
                         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
   if(NOT WIN32)
@@ -84,7 +85,7 @@ function(quillon_private_modules_beside target)
   endif()
   set(copies "")
   foreach(module IN LISTS modules)
-    set(copy ${dir}/$<TARGET_FILE_NAME:${module}>)
+    set(copy ${dir}/lib${module}${QUILLON_PRIVATE_MODULE_SUFFIX})
     add_custom_command(
       OUTPUT ${copy}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${module}> ${copy}
