@@ -49,8 +49,9 @@ class StatusBarTicker {
   // Configures the ticker on the window thread, before its thread starts.
   void Init(QWidget* parent, const std::string& address);
 
-  // Downloads `url` into `out` (the text ends at its first NUL byte). On failure sets
-  // `lastError` and returns false.
+  // Downloads `url` into `out` (the text ends at its first NUL byte), through the download
+  // module, loaded for the download and unloaded after it. On failure (the module missing
+  // too) sets `lastError` and returns false.
   bool LoadTickerFile(std::string& out);
 
   // Cuts `text` into records, five non-empty lines each. Stops at a date-time line that
@@ -86,11 +87,6 @@ class StatusBarTicker {
 // The program's one ticker. Never destroyed: the detached ticker thread may still be using
 // it while the process exits.
 StatusBarTicker& TheTicker();
-
-// Sets up the download library once per process. Called on the window thread before the
-// ticker thread starts (the library's own set-up is not safe to race); LoadTickerFile calls it
-// too, for callers that run it directly.
-void PrepareTickerDownload();
 
 // Receives the parsed records from the ticker thread.
 using TickerHandOver = std::function<void(std::vector<TickerRecord>&&)>;

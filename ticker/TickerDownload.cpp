@@ -1,92 +1,65 @@
-// Downloading the ticker file with libcurl, and the ticker thread's work up to the hand-over.
-// The file is kept in memory: nothing is written to disk.
-#include <curl/curl.h>
+// The ticker thread's work up to the hand-over: the download (through the download module,
+// loaded at the first download) and the parse. The file is kept in memory: nothing is written
+// to disk.
+#include <malloc.h>
 
-#include <memory>
-#include <mutex>
+#include <string>
 
+#include "platform/modules/PrivateModule.h"
+#include "ticker/DownloadModule.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon {
 
 namespace {
 
-struct Download {
-  std::string body;
-  std::size_t limit = 0;
-  bool tooLarge = false;
-};
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* download = static_cast<Download*>(user);
-  const std::size_t bytes = size * count;
-  if (download->body.size() + bytes > download->limit) {
-    download->tooLarge = true;
-    return 0;  // aborts the transfer
+// Called back from inside libcurl: nothing may be thrown through it.
+int Append(void* user, const char* data, std::size_t size) noexcept {
+  try {
+    static_cast<std::string*>(user)->append(data, size);
+    return 1;
+  } catch (...) {
+    return 0;  // out of memory: the download fails
   }
-  download->body.append(data, bytes);
-  return bytes;
 }
-
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 }  // namespace
-
-void PrepareTickerDownload() {
-  static std::once_flag globalInit;
-  std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool StatusBarTicker::LoadTickerFile(std::string& out) {
   if (url.empty()) {  // nothing to ask for
     lastError = kTickerDownloadFailed;
     return false;
   }
-  PrepareTickerDownload();
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
-  if (!curl) {
-    lastError = kTickerDownloadFailed;
-    return false;
-  }
-
-  // Always the current file: no copy from a cache on the way.
-  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  headers = headers != nullptr ? curl_slist_append(headers, "Pragma: no-cache") : nullptr;
-  std::unique_ptr<curl_slist, SlistDeleter> headerList(headers);
-
-  Download download;
-  download.limit = maxFileBytes;
-  const char* protocols = allowPlainHttp ? "http,https" : "https";
-  CURL* h = curl.get();
-  bool ok = headerList != nullptr;
-  ok = ok && curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, transferTimeoutMs) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                              static_cast<curl_off_t>(maxFileBytes)) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &download) == CURLE_OK;
-  if (!ok || curl_easy_perform(h) != CURLE_OK) {
+  // The module, and libcurl with everything it links, is loaded for this download and
+  // unloaded after it. Without it (missing, broken) the download fails as a refused one
+  // would; the loader has said why on standard error.
+  LoadedModule module = LoadPrivateModule(kDownloadModule, kDownloadEntry);
+  const auto download = reinterpret_cast<QuillonDownloadFunction>(module.entry());
+  std::string body;
+  QuillonDownloadRequest request{};
+  request.version = kQuillonDownloadVersion;
+  request.url = url.c_str();
+  request.protocols = allowPlainHttp ? "http,https" : "https";
+  request.connectTimeoutMs = connectTimeoutMs;
+  request.transferTimeoutMs = transferTimeoutMs;
+  request.maxBytes = maxFileBytes;
+  request.append = &Append;
+  request.user = &body;
+  const int result = download != nullptr ? download(&request) : kQuillonDownloadFailed;
+  if (result == kQuillonDownloadFailedBusy) module.Keep();  // its code is still running
+  module = LoadedModule();
+  // What the libraries' set-up and the transfer allocated and gave back stays in this
+  // thread's heap otherwise, resident for the rest of the run.
+  malloc_trim(0);
+  if (result != kQuillonDownloadDone) {
     lastError = kTickerDownloadFailed;
     return false;
   }
 
   // The text ends at the first NUL byte, as a C string read from the file would.
-  const std::size_t nul = download.body.find('\0');
-  if (nul != std::string::npos) download.body.resize(nul);
-  out = std::move(download.body);
+  const std::size_t nul = body.find('\0');
+  if (nul != std::string::npos) body.resize(nul);
+  out = std::move(body);
   return true;
 }
 

@@ -97,7 +97,6 @@ void StartTickerThread(StatusBarTicker& ticker, std::function<void(int)> finishe
                                                : QCoreApplication::instance();
   new HandOffReceiver(owner, link, ticker);
 
-  PrepareTickerDownload();
   g_threadsRunning.fetch_add(1);
   std::thread([t = &ticker, link, finished = std::move(finished)] {
     const int code = RunTickerThread(

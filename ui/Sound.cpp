@@ -3,11 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
 
+#include "platform/modules/PrivateModule.h"
 #include "settings/SettingsLocation.h"
+#include "ui/SoundModule.h"
 
 namespace quillon {
 
@@ -22,13 +21,11 @@ QString ResolveSoundFile(const QString& name) {
 bool PlaySoundFile(const QString& name) {
   const QString path = ResolveSoundFile(name);
   if (path.isEmpty() || QCoreApplication::instance() == nullptr) return false;
-  // One effect for the whole program, as one asynchronous sound at a time.
-  static QPointer<QSoundEffect> effect;
-  if (!effect) effect = new QSoundEffect(QCoreApplication::instance());
-  effect->stop();
-  effect->setSource(QUrl::fromLocalFile(path));
-  effect->play();  // starts once the file has loaded; a load error just stays silent
-  return true;
+  // The player (Qt Multimedia) is a module loaded here, at the first sound. Without it
+  // nothing plays, as with a missing file; the loader has said why on standard error.
+  const auto play =
+      reinterpret_cast<QuillonPlaySoundFunction>(PrivateModuleEntry(kSoundModule, kSoundEntry));
+  return play != nullptr && play(path.toUtf8().constData()) != 0;
 }
 
 }  // namespace quillon

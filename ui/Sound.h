@@ -12,7 +12,9 @@ QString ResolveSoundFile(const QString& name);
 
 // Starts playing the WAV file asynchronously, cutting off whatever this function started
 // before. A missing or unplayable file, or a machine without an audio device, plays
-// nothing and reports nothing. Returns whether playback was started (for tests).
+// nothing and reports nothing. The player (Qt Multimedia) is a module loaded at the first
+// call; without it nothing plays, and the first call says why on standard error. Returns
+// whether playback was started (for tests).
 bool PlaySoundFile(const QString& name);
 
 }  // namespace quillon

@@ -132,7 +132,8 @@ double CpuShare(const std::vector<std::string>& argv, int seconds, const std::st
 
 struct StartFigures {
   double firstPaintMs = -1;
-  long rssKiB = -1;
+  long rssAtPaintKiB = -1;  // as soon as the first paint is seen
+  long rssKiB = -1;         // 1.5 s later
 };
 
 // Starts the program, waits for the first paint it notes, then 1.5 s more for the resident
@@ -151,6 +152,7 @@ StartFigures StartOnce(std::vector<std::string> argv, const std::string& dir) {
     long long painted = 0;
     if (in >> painted && painted > 0) {
       figures.firstPaintMs = static_cast<double>(painted - t0) / 1e6;
+      figures.rssAtPaintKiB = ResidentKiB(pid);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -269,12 +271,14 @@ int Run(int seconds, int starts) {
 
   // 3. Start-up, alternating the two programs.
   {
-    std::vector<double> paintQ, paintM, rssQ, rssM;
+    std::vector<double> paintQ, paintM, rssQ, rssM, rssPaintQ, rssPaintM;
     for (int i = 0; i < starts; ++i) {
       const StartFigures m = StartOnce({MINIMAL_WINDOW_PROGRAM}, dir);
       const StartFigures q = StartOnce(assistant, dir);
       paintM.push_back(m.firstPaintMs), rssM.push_back(static_cast<double>(m.rssKiB));
       paintQ.push_back(q.firstPaintMs), rssQ.push_back(static_cast<double>(q.rssKiB));
+      rssPaintM.push_back(static_cast<double>(m.rssAtPaintKiB));
+      rssPaintQ.push_back(static_cast<double>(q.rssAtPaintKiB));
     }
     const double pm = Median(paintM), pq = Median(paintQ);
     const double mm = Median(rssM) / 1024, mq = Median(rssQ) / 1024;
@@ -283,6 +287,12 @@ int Run(int seconds, int starts) {
     std::printf("  minimal Qt window  %6.1f ms  %6.1f MB\n", pm, mm);
     std::printf("  quillon            %6.1f ms  %6.1f MB   ratios %.2f and %.2f\n", pq, mq, pq / pm,
                 mq / mm);
+    // The same resident memory read as soon as the first paint is seen, before anything the
+    // window starts after it (the news ticker's download) has run.
+    const double am = Median(rssPaintM) / 1024, aq = Median(rssPaintQ) / 1024;
+    std::printf("Resident memory at the first paint, median of %d:\n", starts);
+    std::printf("  minimal Qt window  %6.1f MB\n", am);
+    std::printf("  quillon            %6.1f MB   ratio %.2f\n", aq, aq / am);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """Checks the Debian package as a user gets it, without installing it on this machine: the
 package is unpacked into a temporary root, every program there answers --version, the
-desktop entries and the AppStream metainfo pass their validators, and the unpacked assistant,
+desktop entries and the AppStream metainfo pass their validators, the unpacked assistant,
 run as an ordinary user with a home of its own on a private Xvfb + fluxbox, keeps an option
-set in its options dialog in the user's XDG config file across a restart.
+set in its options dialog in the user's XDG config file across a restart, and it downloads
+the news ticker's file (served on loopback) through the download module of its installed
+private folder.
 
 usage: test_package.py PACKAGE.deb --version VERSION [--keep]
 """
 
 import argparse
 import glob
+import http.server
 import os
 import pwd
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -27,6 +31,9 @@ ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
 REQUIRED_PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch"]
 # Nothing may reach an outside address: the ticker is pointed at a closed loopback port.
 TICKER = "http://127.0.0.1:9/ticker.txt"
+
+# The modules the assistant loads when it first needs them, in the package's private folder.
+PRIVATE_MODULES = ["libquillon-download.so", "libquillon-sound.so"]
 
 ARGS = None
 
@@ -96,6 +103,62 @@ class PackageTest(unittest.TestCase):
                                 metainfo[0]], capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
+    def test_private_modules_are_in_the_private_folder(self):
+        found = sorted(glob.glob(os.path.join(self.root, "usr", "lib", "**", "libquillon-*.so"),
+                                 recursive=True))
+        self.assertEqual([os.path.basename(f) for f in found], PRIVATE_MODULES)
+        folder = os.path.dirname(found[0])
+        self.assertEqual(os.path.basename(folder), "quillon")
+        for module in found:
+            self.assertEqual(os.path.dirname(module), folder)
+        # The package's dependencies still come from what the modules link.
+        depends = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Depends"],
+                                 capture_output=True, text=True, check=True).stdout
+        for package in ("libcurl4", "libqt6multimedia6"):
+            self.assertIn(package + " ", depends)
+
+    def test_installed_assistant_downloads_the_news_through_its_module(self):
+        requests = []
+        ticker = (b"1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\n"
+                  b"Jokers are wild tonight!\r\n")
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(ticker)))
+                self.end_headers()
+                self.wfile.write(ticker)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = "http://127.0.0.1:%d/tickertext/ticker.txt" % server.server_address[1]
+        user = pwd.getpwnam("nobody")
+        home = os.path.join(self.work.path, "news-home")
+        os.makedirs(home)
+        os.chown(home, user.pw_uid, user.pw_gid)
+        desktop = Desktop(os.path.join(self.work.path, "news-desktop"))
+        desktop.start()
+        assistant = None
+        try:
+            assistant = self._start_assistant(desktop, user, home, ticker=url)
+            self._assistant_window(desktop, assistant)
+            wait_for("the ticker's request", lambda: requests, timeout=30)
+            self.assertEqual(requests, ["/tickertext/ticker.txt"])
+            # The only copy of the module is the installed one: nothing beside the program.
+            self.assertEqual(glob.glob(os.path.join(self.bin, "libquillon-*")), [])
+            with open(os.path.join(self.work.path, "quillon.log")) as f:
+                self.assertNotIn("cannot load module", f.read())
+        finally:
+            if assistant is not None:
+                kill_tree(assistant)
+            desktop.stop()
+            server.shutdown()
+            server.server_close()
+
     def test_installed_assistant_keeps_options_in_the_users_config_folder(self):
         user = pwd.getpwnam("nobody")
         home = os.path.join(self.work.path, "user-home")
@@ -144,13 +207,13 @@ class PackageTest(unittest.TestCase):
                 desktop.screenshot(os.path.join(self.work.path, "desktop.png"))
             desktop.stop()
 
-    def _start_assistant(self, desktop, user, home):
+    def _start_assistant(self, desktop, user, home, ticker=TICKER):
         env = dict(desktop.env)
         env.update({"HOME": home, "USER": user.pw_name, "LOGNAME": user.pw_name})
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
             env.pop(name, None)
         argv = ["setpriv", "--reuid", str(user.pw_uid), "--regid", str(user.pw_gid),
-                "--clear-groups", "--", os.path.join(self.bin, "quillon"), "--ticker-url", TICKER]
+                "--clear-groups", "--", os.path.join(self.bin, "quillon"), "--ticker-url", ticker]
         with open(os.path.join(self.work.path, "quillon.log"), "ab") as log:
             return subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.STDOUT,
                                     start_new_session=True)

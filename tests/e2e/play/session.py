@@ -108,7 +108,13 @@ class Session:
         app_dir = os.path.join(self.workdir, "app")
         os.makedirs(app_dir, exist_ok=True)
         binary = os.path.join(app_dir, "quillon")
-        shutil.copy2(find_binary(self.build_dir, "quillon"), binary)
+        program = find_binary(self.build_dir, "quillon")
+        shutil.copy2(program, binary)
+        # The modules it loads at first use (sound, the ticker's download) from its folder.
+        for module in ("libquillon-sound.so", "libquillon-download.so"):
+            beside = os.path.join(os.path.dirname(program), module)
+            if os.path.exists(beside):
+                shutil.copy2(beside, app_dir)
         ini = os.path.join(app_dir, "Brisolt.ini")
         if settings is not None:
             write_settings(ini, **settings)

@@ -19,6 +19,7 @@
 #include "monitor/DibImage.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/HandLog.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -135,7 +136,7 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   // The assistant runs from its own folder so that its settings file is this test's:
   // the fastest play speed, and a fixed bet of three so BET ONE and DEAL are both used.
   const fs::path quillon = dir_ / "quillon";
-  fs::copy_file(QUILLON_BIN, quillon);
+  test::CopyProgramWithModules(QUILLON_BIN, quillon);
   std::ofstream(dir_ / "Brisolt.ini") << "[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n";
   const fs::path handLog = dir_ / "hands.jsonl";
 
@@ -213,7 +214,7 @@ class AssistantPlaysBestValueTest : public AssistantPlaysTableTest {};
 
 TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
   const fs::path quillon = dir_ / "quillon";
-  fs::copy_file(QUILLON_BIN, quillon);
+  test::CopyProgramWithModules(QUILLON_BIN, quillon);
   std::ofstream(dir_ / "Brisolt.ini")
       << "[SPEED]\nPlaySpeed:=100\n[STRATEGY]\nStrategy:=best\nPayTable:=full-pay\n";
   const fs::path handLog = dir_ / "hands.jsonl";

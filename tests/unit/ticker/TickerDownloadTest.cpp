@@ -1,10 +1,12 @@
 // The ticker thread's download and parse against a real HTTP server on loopback.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <optional>
 
+#include "platform/modules/PrivateModule.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "ticker/StatusBarTicker.h"
 
@@ -24,9 +26,8 @@ struct Outcome {
 
 Outcome RunOnce(StatusBarTicker& ticker) {
   Outcome outcome;
-  outcome.code = RunTickerThread(&ticker, [&](std::vector<TickerRecord>&& records) {
-    outcome.records = std::move(records);
-  });
+  outcome.code = RunTickerThread(
+      &ticker, [&](std::vector<TickerRecord>&& records) { outcome.records = std::move(records); });
   outcome.lastError = ticker.lastError;
   return outcome;
 }
@@ -84,17 +85,27 @@ TEST(TickerDownload, FailuresEndTheThreadWithTheirText) {
       {"not found", {404, "no such file", ""}, true, 1 << 20, kTickerDownloadFailed, 1},
       {"server error", {500, "oops", ""}, true, 1 << 20, kTickerDownloadFailed, 1},
       {"empty file", {200, "", ""}, true, 1 << 20, kTickerFileEmpty, 1},
-      {"not a ticker file", {200, "<html>hello</html>\n", ""}, true, 1 << 20, kTickerFileEmpty,
+      {"not a ticker file", {200, "<html>hello</html>\n", ""}, true, 1 << 20, kTickerFileEmpty, 1},
+      {"four lines only",
+       {200, "1/1/2000 1:00 AM\n1/1/2099 1:00 AM\n3\nALL\n", ""},
+       true,
+       1 << 20,
+       kTickerFileEmpty,
        1},
-      {"four lines only", {200, "1/1/2000 1:00 AM\n1/1/2099 1:00 AM\n3\nALL\n", ""}, true,
-       1 << 20, kTickerFileEmpty, 1},
-      {"starts with NUL", {200, std::string("\0", 1) + kOneRecord, ""}, true, 1 << 20,
-       kTickerFileEmpty, 1},
-      {"larger than the limit", {200, std::string(4096, 'x'), ""}, true, 1000,
-       kTickerDownloadFailed, 1},
+      {"starts with NUL",
+       {200, std::string("\0", 1) + kOneRecord, ""},
+       true,
+       1 << 20,
+       kTickerFileEmpty,
+       1},
+      {"larger than the limit",
+       {200, std::string(4096, 'x'), ""},
+       true,
+       1000,
+       kTickerDownloadFailed,
+       1},
       // The built-in address is https: plain http is refused before anything is sent.
-      {"plain http not allowed", {200, kOneRecord, ""}, false, 1 << 20, kTickerDownloadFailed,
-       0},
+      {"plain http not allowed", {200, kOneRecord, ""}, false, 1 << 20, kTickerDownloadFailed, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +148,42 @@ TEST(TickerDownload, AServerThatNeverAnswersTimesOut) {
   EXPECT_EQ(outcome.code, 1);
   EXPECT_FALSE(outcome.records.has_value());
   EXPECT_EQ(outcome.lastError, kTickerDownloadFailed);
+}
+
+// The download module, and libcurl with it, is loaded for a download and unloaded after it,
+// except after a time-out, when a thread of the library may still be looking a name up.
+TEST(TickerDownload, TheDownloadLibrariesAreLoadedOnlyWhileADownloadRuns) {
+  const std::string module = (RunningProgramFolder() / "libquillon-download.so").string();
+  const auto loaded = [](const std::string& library) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  EXPECT_FALSE(loaded(module));
+  EXPECT_FALSE(loaded("libcurl.so.4"));
+
+  LoopbackHttpServer server;
+  server.Serve(kPath, {200, kOneRecord, ""});
+  int refused = 0;
+  { refused = LoopbackHttpServer(LoopbackHttpServer::Mode::Silent).port(); }
+  const std::pair<std::string, int> finished[] = {
+      {server.Url(kPath), 0},
+      {"http://127.0.0.1:" + std::to_string(refused) + kPath, 1},
+  };
+  for (const auto& [url, code] : finished) {
+    SCOPED_TRACE(url);
+    StatusBarTicker ticker = TickerFor(url);
+    EXPECT_EQ(RunOnce(ticker).code, code);
+    EXPECT_FALSE(loaded(module));
+    EXPECT_FALSE(loaded("libcurl.so.4"));
+  }
+
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::Silent);
+  StatusBarTicker ticker = TickerFor(silent.Url(kPath));
+  ticker.transferTimeoutMs = 500;
+  EXPECT_EQ(RunOnce(ticker).code, 1);
+  EXPECT_TRUE(loaded(module));
+  EXPECT_TRUE(loaded("libcurl.so.4"));
 }
 
 TEST(TickerDownload, NoTickerEndsWithExitCodeOne) {

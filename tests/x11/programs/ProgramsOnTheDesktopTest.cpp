@@ -17,6 +17,7 @@
 
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/XSession.h"
 
@@ -103,7 +104,8 @@ TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
     std::string error;
     ASSERT_TRUE(session.Start(error)) << error;
     const ScratchDir dir(std::string("quillon-xloss-") + c.name);
-    fs::copy_file(QUILLON_BIN, dir.path() / "quillon");  // its settings stay in the scratch folder
+    // Its settings stay in the scratch folder.
+    test::CopyProgramWithModules(QUILLON_BIN, dir.path() / "quillon");
     std::ofstream(dir.path() / "Brisolt.ini") << "[SPEED]\nPlaySpeed:=100\n";
     const fs::path log = dir.path() / "output.log";
     test::ChildProcess program(c.argv(session.display(), dir.path()), log.string());
@@ -133,7 +135,7 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
   ASSERT_NE(desktop, nullptr) << error;
   const ScratchDir dir("quillon-second");
   const fs::path quillon = dir.path() / "quillon";
-  fs::copy_file(QUILLON_BIN, quillon);
+  test::CopyProgramWithModules(QUILLON_BIN, quillon);
   const auto log = [&](const char* name) { return (dir.path() / name).string(); };
 
   test::ChildProcess table({TABLE_BIN}, log("table.log"));
@@ -200,7 +202,7 @@ TEST(ProgramsOnTheDesktop, MinimisedToTheTrayTheAssistantKeepsRunning) {
   ASSERT_NE(desktop, nullptr) << error;
   const ScratchDir dir("quillon-tray-run");
   const fs::path quillon = dir.path() / "quillon";
-  fs::copy_file(QUILLON_BIN, quillon);
+  test::CopyProgramWithModules(QUILLON_BIN, quillon);
   std::ofstream(dir.path() / "Brisolt.ini") << "[GENERAL]\nMinimizeToTray:=1\nAlwaysOnTop:=0\n";
   const fs::path log = dir.path() / "quillon.log";
   test::ChildProcess assistant({quillon.string()}, log.string());
