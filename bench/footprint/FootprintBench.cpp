@@ -30,12 +30,11 @@
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ClosedTickerUrl.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
 namespace {
-
-constexpr char kTickerUrl[] = "http://127.0.0.1:9/ticker.txt";  // discard port: refused
 
 // CPU time of one thread in seconds, from the scheduler's own account in nanoseconds
 // (/proc/.../schedstat); negative when it is gone. The tick-sampled user and system times of
@@ -186,7 +185,8 @@ int Run(int seconds, int starts) {
   }
   char dirTemplate[] = "/tmp/quillon-footprint-XXXXXX";
   const std::string dir = ::mkdtemp(dirTemplate);
-  const std::vector<std::string> assistant = {QUILLON_PROGRAM, "--ticker-url", kTickerUrl};
+  const std::vector<std::string> assistant = {QUILLON_PROGRAM, "--ticker-url",
+                                              test::kClosedTickerUrl};
   const std::vector<std::string> watch = {QUILLON_WATCH_PROGRAM};
 
   // 1. An idle table on its dealt screen.

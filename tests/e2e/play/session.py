@@ -11,6 +11,8 @@ from quillon_e2e import E2EError, Picture, read_hand_log, wait_for, kill_tree
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
+# Where the assistant's news ticker is pointed unless a test says otherwise.
+CLOSED_TICKER_URL = "http://127.0.0.1:9/ticker.txt"
 
 
 def find_binary(build_dir, name):
@@ -120,7 +122,12 @@ class Session:
             write_settings(ini, **settings)
         elif os.path.exists(ini):
             os.remove(ini)
-        self.assistant = self.desktop.spawn([binary] + list(extra_args), "quillon.log")
+        args = list(extra_args)
+        if "--ticker-url" not in args:
+            # The news comes from the discard port on loopback, which refuses at once: a run
+            # never reaches for the maker's server.
+            args += ["--ticker-url", CLOSED_TICKER_URL]
+        self.assistant = self.desktop.spawn([binary] + args, "quillon.log")
         self.assistant_window = wait_for(
             "the assistant's window",
             lambda: self._first(self.desktop.windows(name="^" + ASSISTANT_TITLE + "$"))

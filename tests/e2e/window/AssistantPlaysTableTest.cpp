@@ -19,6 +19,7 @@
 #include "monitor/DibImage.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ClosedTickerUrl.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/HandLog.h"
@@ -156,6 +157,8 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
                                      message.substr(0, GetParam().tickerBytes) + "\n",
                                  ""});
     argv.insert(argv.end(), {"--ticker-url", server.Url("/ticker.txt")});
+  } else {
+    argv.insert(argv.end(), {"--ticker-url", test::kClosedTickerUrl});
   }
   quillon_.Start(argv, (dir_ / "quillon.log").string());
 
@@ -220,7 +223,8 @@ TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
   const fs::path handLog = dir_ / "hands.jsonl";
   table_.Start({TABLE_BIN, "--seed", "15151515", "--hand-log", handLog.string()},
                (dir_ / "table.log").string());
-  quillon_.Start({quillon.string()}, (dir_ / "quillon.log").string());
+  quillon_.Start({quillon.string(), "--ticker-url", test::kClosedTickerUrl},
+                 (dir_ / "quillon.log").string());
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))

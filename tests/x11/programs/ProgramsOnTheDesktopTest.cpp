@@ -17,6 +17,7 @@
 
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ClosedTickerUrl.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/XSession.h"
@@ -93,7 +94,8 @@ TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
        "", "playing", "quillon-play: the connection to the desktop was lost"},
       {"quillon",
        [](const std::string&, const fs::path& dir) {
-         return std::vector<std::string>{(dir / "quillon").string()};
+         return std::vector<std::string>{(dir / "quillon").string(), "--ticker-url",
+                                         test::kClosedTickerUrl};
        },
        // The window's own connection breaks first: Qt ends the program with its message.
        kCaption, "", "The X11 connection broke"},
@@ -139,7 +141,8 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
   const auto log = [&](const char* name) { return (dir.path() / name).string(); };
 
   test::ChildProcess table({TABLE_BIN}, log("table.log"));
-  test::ChildProcess first({quillon.string()}, log("first.log"));
+  test::ChildProcess first({quillon.string(), "--ticker-url", test::kClosedTickerUrl},
+                           log("first.log"));
   std::vector<WindowId> assistants;
   WindowId tableWindow = 0;
   ASSERT_TRUE(test::Eventually(
@@ -166,7 +169,8 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
       ASSERT_TRUE(test::Eventually([&] { return std::system(hidden.c_str()) == 0; }, 10, 50))
           << "the window was not minimised";
     }
-    test::ChildProcess second({quillon.string()}, log("second.log"));
+    test::ChildProcess second({quillon.string(), "--ticker-url", test::kClosedTickerUrl},
+                              log("second.log"));
     const std::optional<int> status = second.WaitExit(20);
     ASSERT_TRUE(status.has_value()) << "the second assistant kept running";
     EXPECT_EQ(*status, 0);
@@ -185,7 +189,8 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
   first.Kill(SIGKILL);
   ASSERT_TRUE(
       test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).empty(); }, 10, 20));
-  test::ChildProcess third({quillon.string()}, log("third.log"));
+  test::ChildProcess third({quillon.string(), "--ticker-url", test::kClosedTickerUrl},
+                           log("third.log"));
   EXPECT_TRUE(
       test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).size() == 1; }, 30, 50))
       << ReadAll(log("third.log"));
@@ -205,7 +210,8 @@ TEST(ProgramsOnTheDesktop, MinimisedToTheTrayTheAssistantKeepsRunning) {
   test::CopyProgramWithModules(QUILLON_BIN, quillon);
   std::ofstream(dir.path() / "Brisolt.ini") << "[GENERAL]\nMinimizeToTray:=1\nAlwaysOnTop:=0\n";
   const fs::path log = dir.path() / "quillon.log";
-  test::ChildProcess assistant({quillon.string()}, log.string());
+  test::ChildProcess assistant({quillon.string(), "--ticker-url", test::kClosedTickerUrl},
+                               log.string());
   std::vector<WindowId> windows;
   ASSERT_TRUE(test::Eventually(
       [&] { return (windows = TopLevelsTitled(*desktop, kCaption)).size() == 1; }, 30, 50))
