@@ -156,6 +156,10 @@ long VirtualKiB() {
 }
 
 TEST(HoldAdvisorTest, ChangingThePayTableAgainAndAgainKeepsNoSpentThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP()
+      << "AddressSanitizer keeps freed tables in quarantine: the virtual size grows anyway";
+#endif
   if (VirtualKiB() < 0) GTEST_SKIP() << "no /proc/self/status here";
   std::mutex mutex;
   std::condition_variable builtOne;
