@@ -152,12 +152,15 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
     return FetchResult::kCannotStart;
   }
 
+  // The helper ties its life to this thread's (it is killed when the thread that started it
+  // ends): the thread waits for it here in every case.
   char buffer[16384];
   for (;;) {
     const int wait = MillisecondsUntil(end);
     if (wait == 0) {
       CloseFd(readFd);
       KillAndReap(pid);
+      body.clear();
       return FetchResult::kTimedOut;
     }
     pollfd fd{readFd, POLLIN, 0};
@@ -165,6 +168,7 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
     if (ready < 0 && errno != EINTR) {
       CloseFd(readFd);
       KillAndReap(pid);
+      body.clear();
       return FetchResult::kFailed;
     }
     if (ready <= 0) continue;
@@ -173,6 +177,7 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
       if (errno == EINTR || errno == EAGAIN) continue;
       CloseFd(readFd);
       KillAndReap(pid);
+      body.clear();
       return FetchResult::kFailed;
     }
     if (n == 0) break;  // the child closed its output: it is ending
@@ -191,9 +196,13 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) return FetchResult::kFailed;  // not ours to wait for any more
+    if (done < 0 && errno != EINTR) {  // not ours to wait for any more
+      body.clear();
+      return FetchResult::kFailed;
+    }
     if (MillisecondsUntil(end) == 0) {
       KillAndReap(pid);
+      body.clear();
       return FetchResult::kTimedOut;
     }
     const timespec pause{0, 2'000'000};

@@ -219,6 +219,53 @@ TEST(TickerDownload, TheCallerKillsAndReapsAHelperPastItsDeadline) {
   EXPECT_FALSE(HasChildren());
 }
 
+// The helper ends with the process that started it: killed when that goes, and at once when
+// the process named as its parent is not (or no longer) its parent.
+TEST(TickerDownload, TheHelperEndsWithItsParent) {
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::Silent);
+  const std::filesystem::path program = RunningProgramFolder() / kFetchProgram;
+  const std::filesystem::path pidFile =
+      std::filesystem::temp_directory_path() / ("quillon-fetch-pid-" + std::to_string(::getpid()));
+  // A shell starts the helper (a minute by its own clock) and is killed at the deadline.
+  const std::string script = "'" + program.string() +
+                             "' --protocols=http --connect-timeout-ms=60000 --timeout-ms=60000"
+                             " --parent=$$ -- " +
+                             silent.Url(kPath) + " & echo $! >'" + pidFile.string() + "'; sleep 60";
+  std::string body;
+  std::string error;
+  EXPECT_EQ(
+      RunFetchProgram("/bin/sh", {"-c", script}, 100, std::chrono::milliseconds(500), body, error),
+      FetchResult::kTimedOut);
+  std::ifstream in(pidFile);
+  pid_t helper = 0;
+  ASSERT_TRUE(in >> helper) << "the shell never started the helper";
+  std::filesystem::remove(pidFile);
+  // Gone, or dead and waiting for whoever adopted it to reap it.
+  const auto ended = [&] {
+    std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && text.compare(close, 4, ") Z ") == 0;
+  };
+  bool helperEnded = ended();
+  for (int i = 0; i < 500 && !helperEnded; ++i) {  // SIGKILL is not delivered at once
+    const timespec pause{0, 20'000'000};
+    ::nanosleep(&pause, nullptr);
+    helperEnded = ended();
+  }
+  EXPECT_TRUE(helperEnded) << helper;
+
+  // Named parent that is not the parent: ends before it asks for anything.
+  LoopbackHttpServer server;
+  server.Serve(kPath, {200, kOneRecord, ""});
+  EXPECT_EQ(RunFetchProgram(program, {"--protocols=http", "--parent=1", "--", server.Url(kPath)},
+                            1 << 20, std::chrono::milliseconds(5000), body, error),
+            FetchResult::kFailed);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_FALSE(HasChildren());
+}
+
 // Whatever the helper does, the caller gets one of its outcomes and no child stays behind.
 // Stand-ins from the system play the misbehaving helper.
 TEST(TickerDownload, EveryWayAHelperCanEndIsAnOutcome) {
