@@ -77,6 +77,18 @@ function(quillon_install_private_module target)
   set_property(GLOBAL APPEND PROPERTY QUILLON_PRIVATE_MODULES ${target})
 endfunction()
 
+# A private helper program (run by the programs, never by hand) goes into the same folder:
+#
+#   quillon_install_private_program(<executable target>)
+#
+# and is listed in QUILLON_PRIVATE_PROGRAMS, so that quillon_private_modules_beside copies it
+# too.
+function(quillon_install_private_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
+  install(TARGETS ${target} RUNTIME DESTINATION ${QUILLON_PRIVATE_MODULE_DIR})
+  set_property(GLOBAL APPEND PROPERTY QUILLON_PRIVATE_PROGRAMS ${target})
+endfunction()
+
 function(quillon_private_modules_beside target)
   get_property(modules GLOBAL PROPERTY QUILLON_PRIVATE_MODULES)
   get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
@@ -84,8 +96,13 @@ function(quillon_private_modules_beside target)
     set(dir ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set(copies "")
-  foreach(module IN LISTS modules)
-    set(copy ${dir}/lib${module}${QUILLON_PRIVATE_MODULE_SUFFIX})
+  get_property(programs GLOBAL PROPERTY QUILLON_PRIVATE_PROGRAMS)
+  foreach(module IN LISTS modules programs)
+    if(module IN_LIST programs)
+      set(copy ${dir}/${module}${CMAKE_EXECUTABLE_SUFFIX})
+    else()
+      set(copy ${dir}/lib${module}${QUILLON_PRIVATE_MODULE_SUFFIX})
+    endif()
     add_custom_command(
       OUTPUT ${copy}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${module}> ${copy}

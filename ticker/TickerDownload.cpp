@@ -1,57 +1,38 @@
-// The ticker thread's work up to the hand-over: the download (through the download module,
-// loaded at the first download) and the parse. The file is kept in memory: nothing is written
-// to disk.
-#include <malloc.h>
-
+// The ticker thread's work up to the hand-over: the download (by the helper program
+// quillon-fetch, run for each download) and the parse. The file is kept in memory: nothing is
+// written to disk.
+#include <chrono>
 #include <string>
 
 #include "platform/modules/PrivateModule.h"
-#include "ticker/DownloadModule.h"
+#include "ticker/FetchProcess.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon {
-
-namespace {
-
-// Called back from inside libcurl: nothing may be thrown through it.
-int Append(void* user, const char* data, std::size_t size) noexcept {
-  try {
-    static_cast<std::string*>(user)->append(data, size);
-    return 1;
-  } catch (...) {
-    return 0;  // out of memory: the download fails
-  }
-}
-
-}  // namespace
 
 bool StatusBarTicker::LoadTickerFile(std::string& out) {
   if (url.empty()) {  // nothing to ask for
     lastError = kTickerDownloadFailed;
     return false;
   }
-  // The module, and libcurl with everything it links, is loaded for this download and
-  // unloaded after it. Without it (missing, broken) the download fails as a refused one
-  // would; the loader has said why on standard error.
-  LoadedModule module = LoadPrivateModule(kDownloadModule, kDownloadEntry);
-  const auto download = reinterpret_cast<QuillonDownloadFunction>(module.entry());
+  // libcurl, and the TLS libraries it brings, live in the helper's process and end with it.
+  // Without the helper (missing, cannot start) the download fails as a refused one would; the
+  // first such failure is reported on standard error.
+  const std::filesystem::path program = LocatePrivateProgram(kFetchProgram);
   std::string body;
-  QuillonDownloadRequest request{};
-  request.version = kQuillonDownloadVersion;
-  request.url = url.c_str();
-  request.protocols = allowPlainHttp ? "http,https" : "https";
-  request.connectTimeoutMs = connectTimeoutMs;
-  request.transferTimeoutMs = transferTimeoutMs;
-  request.maxBytes = maxFileBytes;
-  request.append = &Append;
-  request.user = &body;
-  const int result = download != nullptr ? download(&request) : kQuillonDownloadFailed;
-  if (result == kQuillonDownloadFailedBusy) module.Keep();  // its code is still running
-  module = LoadedModule();
-  // What the libraries' set-up and the transfer allocated and gave back stays in this
-  // thread's heap otherwise, resident for the rest of the run.
-  malloc_trim(0);
-  if (result != kQuillonDownloadDone) {
+  FetchResult result = FetchResult::kCannotStart;
+  if (!program.empty()) {
+    const char* protocols = allowPlainHttp ? "http,https" : "https";
+    // The helper keeps its own time-outs; this one is for a helper that does not.
+    const std::chrono::milliseconds deadline(static_cast<long long>(connectTimeoutMs) +
+                                             transferTimeoutMs + 2000);
+    std::string error;
+    result = RunFetchProgram(
+        program, FetchArguments(url, protocols, connectTimeoutMs, transferTimeoutMs, maxFileBytes),
+        maxFileBytes, deadline, body, error);
+    if (result == FetchResult::kCannotStart) ReportPrivateProgramFailure(kFetchProgram, error);
+  }
+  if (result != FetchResult::kDone) {
     lastError = kTickerDownloadFailed;
     return false;
   }

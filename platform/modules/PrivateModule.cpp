@@ -81,11 +81,71 @@ std::string PrivateModuleFile(std::string_view name) {
 #endif
 }
 
-std::vector<fs::path> PrivateModuleCandidates(const fs::path& programDir, std::string_view name) {
-  // A relative folder would make dlopen search, or open whatever the current directory holds.
+namespace {
+
+// The two places a private file is looked for, in order. A relative folder would make the
+// loader search, or open whatever the current directory holds.
+std::vector<fs::path> PrivateCandidates(const fs::path& programDir, const std::string& file) {
   if (programDir.empty() || !programDir.is_absolute()) return {};
-  const std::string file = PrivateModuleFile(name);
   return {programDir / file, (programDir / kPrivateModuleFolder / file).lexically_normal()};
+}
+
+// Writes `error` to standard error the first time `name` fails; later failures stay quiet.
+void ReportOnce(std::string_view name, const std::string& error) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::scoped_lock lock(mutex);
+  if (reported.insert(std::string(name)).second) {
+    // The folder names come from outside: nothing in them may steer the terminal.
+    std::fprintf(stderr, "%s: %s\n", Printable(RunningProgramName()).c_str(),
+                 Printable(error).c_str());
+    std::fflush(stderr);
+  }
+}
+
+}  // namespace
+
+std::vector<fs::path> PrivateModuleCandidates(const fs::path& programDir, std::string_view name) {
+  return PrivateCandidates(programDir, PrivateModuleFile(name));
+}
+
+std::string PrivateProgramFile(std::string_view name) {
+#ifdef _WIN32
+  return std::string(name) + ".exe";
+#else
+  return std::string(name);
+#endif
+}
+
+std::vector<fs::path> PrivateProgramCandidates(const fs::path& programDir, std::string_view name) {
+  return PrivateCandidates(programDir, PrivateProgramFile(name));
+}
+
+fs::path FindPrivateProgram(const fs::path& programDir, std::string_view name, std::string& error) {
+  const std::string program = PrivateProgramFile(name);
+  const std::vector<fs::path> candidates = PrivateProgramCandidates(programDir, name);
+  if (candidates.empty()) {
+    error = "cannot start " + program + ": the program's folder is unknown";
+    return {};
+  }
+  for (const fs::path& path : candidates) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) return path;
+  }
+  error = "cannot start " + program + ": not found in " + candidates[0].parent_path().string() +
+          " nor in " + candidates[1].parent_path().string();
+  return {};
+}
+
+fs::path LocatePrivateProgram(std::string_view name) {
+  std::string error;
+  fs::path path = FindPrivateProgram(RunningProgramFolder(), name, error);
+  if (path.empty()) ReportOnce(PrivateProgramFile(name), error);
+  return path;
+}
+
+void ReportPrivateProgramFailure(std::string_view name, const std::string& error) {
+  ReportOnce(PrivateProgramFile(name), error);
 }
 
 LoadedModule::~LoadedModule() {
@@ -164,19 +224,9 @@ std::string RunningProgramName() {
 }
 
 LoadedModule LoadPrivateModule(std::string_view name, const char* entry) {
-  static std::mutex mutex;
-  static std::set<std::string> reported;
   std::string error;
   LoadedModule module = OpenPrivateModule(RunningProgramFolder(), name, entry, error);
-  if (module.entry() == nullptr) {
-    std::scoped_lock lock(mutex);
-    if (reported.insert(std::string(name)).second) {
-      // The folder names come from outside: nothing in them may steer the terminal.
-      std::fprintf(stderr, "%s: %s\n", Printable(RunningProgramName()).c_str(),
-                   Printable(error).c_str());
-      std::fflush(stderr);
-    }
-  }
+  if (module.entry() == nullptr) ReportOnce(PrivateModuleFile(name), error);
   return module;
 }
 

@@ -30,6 +30,24 @@ std::string PrivateModuleFile(std::string_view name);
 std::vector<std::filesystem::path> PrivateModuleCandidates(const std::filesystem::path& programDir,
                                                            std::string_view name);
 
+// The programs' private helper programs (run for a moment and ended, such as the ticker's
+// download) are found by the same rule: "quillon-fetch" is the file quillon-fetch
+// (quillon-fetch.exe on Windows), beside the program first, then in the private folder.
+std::string PrivateProgramFile(std::string_view name);
+std::vector<std::filesystem::path> PrivateProgramCandidates(const std::filesystem::path& programDir,
+                                                            std::string_view name);
+
+// The first candidate that is a regular file; empty, with `error` one line naming the program
+// and where it was looked for, when there is none.
+std::filesystem::path FindPrivateProgram(const std::filesystem::path& programDir,
+                                         std::string_view name, std::string& error);
+
+// FindPrivateProgram for the running program. The first failure for a program (this one, or
+// one reported through ReportPrivateProgramFailure) writes its line to standard error; later
+// ones stay quiet. Safe to call from any thread.
+std::filesystem::path LocatePrivateProgram(std::string_view name);
+void ReportPrivateProgramFailure(std::string_view name, const std::string& error);
+
 // A module opened by the loader, unloaded when the object goes unless kept.
 class LoadedModule {
  public:

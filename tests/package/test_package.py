@@ -4,7 +4,7 @@ package is unpacked into a temporary root, every program there answers --version
 desktop entries and the AppStream metainfo pass their validators, the unpacked assistant,
 run as an ordinary user with a home of its own on a private Xvfb + fluxbox, keeps an option
 set in its options dialog in the user's XDG config file across a restart, and it downloads
-the news ticker's file (served on loopback) through the download module of its installed
+the news ticker's file (served on loopback) through the download helper of its installed
 private folder.
 
 usage: test_package.py PACKAGE.deb --version VERSION [--keep]
@@ -32,8 +32,9 @@ REQUIRED_PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch"
 # Nothing may reach an outside address: the ticker is pointed at a closed loopback port.
 TICKER = "http://127.0.0.1:9/ticker.txt"
 
-# The modules the assistant loads when it first needs them, in the package's private folder.
-PRIVATE_MODULES = ["libquillon-download.so", "libquillon-sound.so"]
+# What the assistant loads or runs when it first needs it, in the package's private folder.
+PRIVATE_MODULES = ["libquillon-sound.so"]
+PRIVATE_PROGRAMS = ["quillon-fetch"]
 
 ARGS = None
 
@@ -111,19 +112,38 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(os.path.basename(folder), "quillon")
         for module in found:
             self.assertEqual(os.path.dirname(module), folder)
-        # The package's dependencies still come from what the modules link.
+        for program in PRIVATE_PROGRAMS:
+            path = os.path.join(folder, program)
+            self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK), path)
+            self.assertFalse(os.path.exists(os.path.join(self.bin, program)))
+        # The package's dependencies still come from what the modules and helpers link.
         depends = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Depends"],
                                  capture_output=True, text=True, check=True).stdout
         for package in ("libcurl4", "libqt6multimedia6"):
             self.assertIn(package + " ", depends)
 
-    def test_installed_assistant_downloads_the_news_through_its_module(self):
+    def test_installed_assistant_downloads_the_news_through_its_helper(self):
         requests = []
+        fetchers = []  # (process, parent) of the installed helper, seen while it asks
+        helper = os.path.realpath(glob.glob(os.path.join(
+            self.root, "usr", "lib", "**", "quillon", "quillon-fetch"), recursive=True)[0])
+
+        def running_helpers():
+            seen = []
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    if os.readlink("/proc/%s/exe" % pid) == helper:
+                        with open("/proc/%s/stat" % pid) as f:
+                            seen.append((int(pid), int(f.read().rsplit(")", 1)[1].split()[1])))
+                except OSError:
+                    pass
+            return seen
         ticker = (b"1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\n"
                   b"Jokers are wild tonight!\r\n")
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                fetchers.extend(running_helpers())
                 requests.append(self.path)
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(ticker)))
@@ -148,10 +168,13 @@ class PackageTest(unittest.TestCase):
             self._assistant_window(desktop, assistant)
             wait_for("the ticker's request", lambda: requests, timeout=30)
             self.assertEqual(requests, ["/tickertext/ticker.txt"])
-            # The only copy of the module is the installed one: nothing beside the program.
+            # The installed helper made the request, started by the assistant itself; there is
+            # no other copy beside the program.
+            self.assertEqual([parent for _, parent in fetchers], [assistant.pid])
             self.assertEqual(glob.glob(os.path.join(self.bin, "libquillon-*")), [])
+            self.assertFalse(os.path.exists(os.path.join(self.bin, "quillon-fetch")))
             with open(os.path.join(self.work.path, "quillon.log")) as f:
-                self.assertNotIn("cannot load module", f.read())
+                self.assertNotIn("quillon: cannot", f.read())
         finally:
             if assistant is not None:
                 kill_tree(assistant)

@@ -1,6 +1,6 @@
 // A private copy of a program for tests that run it from a folder of their own (so that its
-// settings file beside it is the test's): the program and the modules it loads from its own
-// folder when it first needs them.
+// settings file beside it is the test's): the program, and the modules and helper programs it
+// finds in its own folder when it first needs them.
 #pragma once
 
 #include <filesystem>
@@ -8,11 +8,10 @@
 
 namespace quillon::test {
 
-inline constexpr const char* kPrivateModules[] = {"libquillon-sound.so",
-                                                  "libquillon-download.so"};
+inline constexpr const char* kPrivateModules[] = {"libquillon-sound.so", "quillon-fetch"};
 
-// Copies `program` to `to` (a file path) and the modules found beside the program to the
-// folder of `to`.
+// Copies `program` to `to` (a file path) and the modules and helpers found beside the program
+// to the folder of `to`.
 inline void CopyProgramWithModules(const std::filesystem::path& program,
                                    const std::filesystem::path& to) {
   namespace fs = std::filesystem;

@@ -112,8 +112,9 @@ class Session:
         binary = os.path.join(app_dir, "quillon")
         program = find_binary(self.build_dir, "quillon")
         shutil.copy2(program, binary)
-        # The modules it loads at first use (sound, the ticker's download) from its folder.
-        for module in ("libquillon-sound.so", "libquillon-download.so"):
+        # What it finds in its folder at first use: the sound module, the ticker's download
+        # helper.
+        for module in ("libquillon-sound.so", "quillon-fetch"):
             beside = os.path.join(os.path.dirname(program), module)
             if os.path.exists(beside):
                 shutil.copy2(beside, app_dir)

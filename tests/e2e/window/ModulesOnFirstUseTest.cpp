@@ -1,7 +1,8 @@
-// quillon loads its sound player and its download module when they are first used, never to
-// show its window: read from the running program's /proc/PID/maps on a private Xvfb +
-// fluxbox desktop, with a private PulseAudio server (a null sink) that sees the sound played
-// and a loopback HTTP server that serves the news ticker's file.
+// quillon loads its sound player when it is first used, never to show its window, and runs its
+// download in a helper program whose libraries never come into quillon itself: read from the
+// running program's /proc/PID/maps on a private Xvfb + fluxbox desktop, with a private PulseAudio
+// server (a null sink) that sees the sound played and a loopback HTTP server that serves the news
+// ticker's file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ constexpr char kCaption[] = "Quillon 2.1 - Lumo Version";
 constexpr char kTickerPath[] = "/tickertext/ticker.txt";
 const std::vector<std::string> kSoundLibraries = {"libQt6Multimedia", "libpulse",
                                                   "libquillon-sound.so"};
-const std::vector<std::string> kDownloadLibraries = {"libcurl", "libquillon-download.so"};
+const std::vector<std::string> kDownloadLibraries = {"libcurl", "libcrypto", "libssl"};
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path);
@@ -56,6 +57,24 @@ pid_t ProcessOf(const fs::path& path) {
     if (fs::read_symlink(entry.path() / "exe", ec) == path) return std::stoi(name);
   }
   return 0;
+}
+
+// The processes whose parent is `pid`, ended and not yet waited for or running.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "<pid> (<name>) <state> <ppid> ...": the name may hold spaces, the last ')' ends it.
+    const std::string stat = ReadAll(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == pid) children.push_back(std::stoi(name));
+  }
+  return children;
 }
 
 // A quarter of a second of a 440 Hz tone, 8 kHz mono.
@@ -223,7 +242,7 @@ class ModulesOnFirstUseTest : public test::XSessionSuite {
   test::ChildProcess quillon_;
 };
 
-const std::vector<std::string> kBothModules = {"libquillon-sound.so", "libquillon-download.so"};
+const std::vector<std::string> kBothModules = {"libquillon-sound.so", "quillon-fetch"};
 
 // With no sound asked for and the news ticker skipped (Ctrl held down while the program
 // starts), nothing of either is in the process once the window has painted.
@@ -246,11 +265,11 @@ TEST_F(ModulesOnFirstUseTest, NeitherIsLoadedToShowTheWindow) {
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_FALSE(SoundPlayed());
   EXPECT_TRUE(quillon_.running());
-  EXPECT_EQ(QuillonLog().find("cannot load module"), std::string::npos) << QuillonLog();
+  EXPECT_EQ(QuillonLog().find("quillon: cannot"), std::string::npos) << QuillonLog();
 }
 
-// The start-up sound and the ticker bring their modules in: the sound reaches the sound
-// server, and the news downloaded through the download module scrolls in the window.
+// The start-up sound brings its module in and reaches the sound server; the news downloaded by
+// the helper program scrolls in the window, and the helper has ended and been waited for.
 TEST_F(ModulesOnFirstUseTest, FirstUseLoadsThemAndTheyWork) {
   const pid_t pid = StartQuillon(kBothModules, /*startSound=*/true);
   ASSERT_GT(pid, 0) << QuillonLog();
@@ -261,15 +280,16 @@ TEST_F(ModulesOnFirstUseTest, FirstUseLoadsThemAndTheyWork) {
   EXPECT_TRUE(TickerShown(window)) << QuillonLog();
   EXPECT_EQ(server_.Requests().size(), 1u);
   EXPECT_EQ(Mapped(pid, kSoundLibraries), kSoundLibraries);
-  // The download module, and libcurl with it, is unloaded once the download is over.
-  EXPECT_TRUE(test::Eventually([&] { return Mapped(pid, kDownloadLibraries).empty(); }, 10, 50))
-      << ::testing::PrintToString(Mapped(pid, kDownloadLibraries));
+  EXPECT_EQ(Mapped(pid, kDownloadLibraries), std::vector<std::string>{});
+  EXPECT_TRUE(test::Eventually([&] { return ChildrenOf(pid).empty(); }, 10, 50))
+      << ::testing::PrintToString(ChildrenOf(pid));
   EXPECT_TRUE(quillon_.running());
-  EXPECT_EQ(QuillonLog().find("cannot load module"), std::string::npos) << QuillonLog();
+  EXPECT_EQ(QuillonLog().find("quillon: cannot"), std::string::npos) << QuillonLog();
 }
 
-// Without its modules (one missing, one that is not a module at all) the program runs on:
-// no sound, no news, and one line each on standard error that names the module.
+// Without its sound module (a file that is not a module at all) and its download helper
+// (missing), the program runs on: no sound, no news, and one line each on standard error that
+// names what is wrong.
 TEST_F(ModulesOnFirstUseTest, MissingOrBrokenModulesMeanNoSoundAndNoNews) {
   const fs::path app = dir_ / "app";
   fs::create_directories(app);
@@ -282,26 +302,26 @@ TEST_F(ModulesOnFirstUseTest, MissingOrBrokenModulesMeanNoSoundAndNoNews) {
       [&] {
         const std::string log = QuillonLog();
         return log.find("libquillon-sound.so") != std::string::npos &&
-               log.find("libquillon-download.so") != std::string::npos;
+               log.find("quillon-fetch") != std::string::npos;
       },
       20, 50))
       << QuillonLog();
   std::vector<std::string> lines;
   std::istringstream log(QuillonLog());
   for (std::string line; std::getline(log, line);) {
-    if (line.find("cannot load module") != std::string::npos) lines.push_back(line);
+    if (line.find("quillon: cannot") != std::string::npos) lines.push_back(line);
   }
   std::sort(lines.begin(), lines.end());
   ASSERT_EQ(lines.size(), 2u) << QuillonLog();
-  EXPECT_EQ(
-      lines[0].rfind(
-          "quillon: cannot load module libquillon-download.so: not found in " + app.string(), 0),
-      0u)
-      << lines[0];
-  EXPECT_EQ(lines[1].rfind("quillon: cannot load module libquillon-sound.so: " +
+  EXPECT_EQ(lines[0].rfind("quillon: cannot load module libquillon-sound.so: " +
                                (app / "libquillon-sound.so").string() + ": ",
                            0),
             0u)
+      << lines[0];
+  EXPECT_EQ(
+      lines[1].rfind(
+          "quillon: cannot start quillon-fetch: not found in " + app.string() + " nor in ", 0),
+      0u)
       << lines[1];
   EXPECT_TRUE(server_.Requests().empty());
   EXPECT_FALSE(SoundPlayed());

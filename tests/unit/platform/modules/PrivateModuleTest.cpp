@@ -168,6 +168,36 @@ TEST_F(PrivateModuleTest, IgnoresTheCurrentDirectory) {
   EXPECT_NE(error.find("not found in "), std::string::npos) << error;
 }
 
+// A helper program is found by the same rule: beside the program first, then installed; never
+// the current directory; a folder in its place does not count.
+TEST_F(PrivateModuleTest, FindsAProgramBesideThenInstalled) {
+  const std::string file = PrivateProgramFile(kName);
+  EXPECT_EQ(PrivateProgramCandidates(bin_, kName),
+            (std::vector<fs::path>{bin_ / file, installed_ / file}));
+  EXPECT_TRUE(PrivateProgramCandidates("bin", kName).empty());
+
+  const fs::path cwd = root_ / "cwd";
+  fs::create_directories(cwd);
+  std::ofstream(cwd / file) << "x";
+  fs::create_directories(bin_ / file);  // a folder, not a program
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd);
+  std::string error;
+  const fs::path nowhere = FindPrivateProgram(bin_, kName, error);
+  fs::current_path(before);
+  EXPECT_EQ(nowhere, fs::path());
+  EXPECT_EQ(error, "cannot start " + file + ": not found in " + bin_.string() + " nor in " +
+                       installed_.string());
+
+  std::ofstream(installed_ / file) << "x";
+  error.clear();
+  EXPECT_EQ(FindPrivateProgram(bin_, kName, error), installed_ / file);
+  fs::remove(bin_ / file);
+  std::ofstream(bin_ / file) << "x";
+  EXPECT_EQ(FindPrivateProgram(bin_, kName, error), bin_ / file);
+  EXPECT_EQ(error, "");
+}
+
 // For the running program: the first failure is one line on standard error naming the module;
 // asking again gives the same answer quietly.
 TEST(PrivateModuleEntry, SaysOnceWhyAModuleIsMissing) {
@@ -177,6 +207,20 @@ TEST(PrivateModuleEntry, SaysOnceWhyAModuleIsMissing) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind(RunningProgramName() + ": cannot load module " +
                            PrivateModuleFile("quillon-absent") + ": not found in ",
+                       0),
+            0u)
+      << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+}
+
+TEST(PrivateProgram, SaysOnceWhyAProgramIsMissing) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(LocatePrivateProgram("quillon-absent"), fs::path());
+  EXPECT_EQ(LocatePrivateProgram("quillon-absent"), fs::path());
+  ReportPrivateProgramFailure("quillon-absent", "said already");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind(RunningProgramName() + ": cannot start " +
+                           PrivateProgramFile("quillon-absent") + ": not found in ",
                        0),
             0u)
       << said;
