@@ -8,14 +8,13 @@
 #include <string>
 
 #include "platform/fake/FakeDesktop.h"
-#include "sim/CanvasRenderer.h"
-#include "sim/TableGame.h"
+#include "sim/TableSession.h"
 
 namespace quillon::testing {
 
 class PlayableTable {
  public:
-  explicit PlayableTable(table::TableOptions options = {}) : game_(std::move(options)) {
+  explicit PlayableTable(table::TableOptions options = {}) : session_(ProgramOptions(options)) {
     desk.SetScreenSize(1280, 1024);
     browser = desk.CreateWindow(0, "Browser", "Other Games - Joker Poker", 40, 30, 700, 500);
     canvas = desk.CreateWindow(browser, "SunAwtCanvas", "", 20, 60, table::kCanvasWidth,
@@ -31,7 +30,7 @@ class PlayableTable {
   // While frozen the canvas ignores clicks (a game that hangs).
   void Freeze(bool frozen) { frozen_ = frozen; }
 
-  const table::TableView& View() const { return game_.View(); }
+  const table::TableView& View() const { return session_.game().View(); }
   int Dealt() const { return dealt_; }
 
   FakeDesktop desk;
@@ -39,10 +38,16 @@ class PlayableTable {
   WindowId canvas = 0;
 
  private:
+  static table::TableProgramOptions ProgramOptions(table::TableOptions game) {
+    table::TableProgramOptions options;
+    options.game = std::move(game);
+    return options;
+  }
+
   void Draw(PixelRows& out) {
     std::scoped_lock lock(mutex_);
     if (drawn_ != version_) {
-      frame_ = table::RenderCanvas(game_.View());
+      frame_ = session_.CanvasPixels();
       drawn_ = version_;
     }
     out = frame_;
@@ -56,29 +61,13 @@ class PlayableTable {
       PortPoint origin{0, 0};
       desk.ClientToScreen(canvas, origin);
       const PortPoint at{events[seen_].pixel.x - origin.x, events[seen_].pixel.y - origin.y};
-      using table::CanvasTarget;
-      const CanvasTarget target = table::HitTestCanvas(at.x, at.y);
       {
         std::scoped_lock lock(mutex_);
-        const bool dealing = game_.View().phase == table::TablePhase::kBetting;
-        bool changed = false;
-        switch (target) {
-          case CanvasTarget::kBetOne:
-            changed = game_.BetOne();
-            break;
-          case CanvasTarget::kBetMax:
-            changed = game_.BetMax();
-            break;
-          case CanvasTarget::kDeal:
-            changed = dealing ? game_.Deal() : game_.Draw();
-            if (changed && dealing) ++dealt_;
-            break;
-          case CanvasTarget::kNone:
-            break;
-          default:
-            changed =
-                game_.ToggleHold(static_cast<int>(target) - static_cast<int>(CanvasTarget::kCard0));
-        }
+        const auto phase = [this] { return session_.game().View().phase; };
+        const bool dealing = phase() == table::TablePhase::kBetting;
+        session_.CanvasPress(at.x, at.y);
+        const bool changed = session_.CanvasRelease(at.x, at.y).redrawCanvas;
+        if (dealing && phase() == table::TablePhase::kDealt) ++dealt_;
         if (changed) ++version_;
       }
       if (onClick_) onClick_(dealt_);
@@ -86,7 +75,7 @@ class PlayableTable {
   }
 
   std::mutex mutex_;
-  table::TableGame game_;
+  table::TableSession session_;  // the table program's own click rules
   PixelRows frame_;
   int version_ = 0;
   int drawn_ = -1;
