@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/CrowdedDesktop.h"
 #include "bench/support/DealtTable.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
@@ -219,21 +220,7 @@ int Run(int seconds, int starts) {
     // The window manager's own windows count too: add as many as make 70.
     const int already = static_cast<int>(x11->TopLevelWindows().size());
     xcb_connection_t* conn = xcb_connect(session.display().c_str(), nullptr);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
-    for (int i = 0; i < 70 - already; ++i) {
-      const xcb_window_t top = xcb_generate_id(conn);
-      xcb_create_window(conn, XCB_COPY_FROM_PARENT, top, screen->root, 10 * i, 8 * i, 200, 120, 0,
-                        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-      const char cls[] = "bench\0Bench";
-      xcb_change_property(conn, XCB_PROP_MODE_REPLACE, top, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                          sizeof cls, cls);
-      const xcb_window_t child = xcb_generate_id(conn);
-      xcb_create_window(conn, XCB_COPY_FROM_PARENT, child, top, 5, 5, 50, 50, 0,
-                        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-      xcb_map_window(conn, child);
-      xcb_map_window(conn, top);
-    }
-    xcb_flush(conn);
+    bench::AddWindowsWithAChild(conn, 70 - already);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the window manager adopts them
     const std::size_t tops = x11->TopLevelWindows().size();
     const double w = CpuShare(watch, seconds, dir + "/watch-nogame.log");

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/CrowdedDesktop.h"
 #include "bench/support/DealtTable.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
@@ -179,18 +180,7 @@ int Run(int polls, int seconds) {
 
   // 3. No game, 30 windows with a child each.
   xcb_connection_t* conn = xcb_connect(session.display().c_str(), nullptr);
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
-  for (int i = 0; i < 30; ++i) {
-    const xcb_window_t top = xcb_generate_id(conn);
-    xcb_create_window(conn, XCB_COPY_FROM_PARENT, top, screen->root, 20 * i, 10 * i, 200, 120, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const xcb_window_t child = xcb_generate_id(conn);
-    xcb_create_window(conn, XCB_COPY_FROM_PARENT, child, top, 5, 5, 50, 50, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(conn, child);
-    xcb_map_window(conn, top);
-  }
-  xcb_flush(conn);
+  bench::AddWindowsWithAChild(conn, 30);
   std::this_thread::sleep_for(std::chrono::seconds(1));  // let the window manager adopt them
   {
     const std::size_t tops = x11->TopLevelWindows().size();
