@@ -14,18 +14,12 @@
 #include <string>
 
 #include "settings/Config.h"
+#include "tests/support/FileBytes.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SettingsFileWin32Test : public ::testing::Test {
  protected:
@@ -54,7 +48,7 @@ TEST_F(SettingsFileWin32Test, SaveReplacesTheFileAndKeepsUnknownContent) {
   settings.PlaySpeed = 250;
   settings.BetValue = 3;
   ASSERT_TRUE(SaveSettings(settings, path_));
-  const std::string text = ReadAll(path_);
+  const std::string text = test::ReadAll(path_);
   EXPECT_NE(text.find("; mine"), std::string::npos) << text;
   EXPECT_NE(text.find("[OTHER]\r\nx=1"), std::string::npos) << text;
   Settings back;
@@ -79,7 +73,7 @@ TEST_F(SettingsFileWin32Test, ReadOnlyFileOrUnmakeableFolderFailsAndLosesNothing
   Settings settings;
   settings.BetValue = 5;
   EXPECT_FALSE(SaveSettings(settings, path_));
-  EXPECT_EQ(ReadAll(path_), original);
+  EXPECT_EQ(test::ReadAll(path_), original);
   // A missing folder is made on the first save; one that cannot be made (under a file) fails.
   EXPECT_TRUE(SaveSettings(settings, dir_ / "new folder" / "Brisolt.ini"));
   EXPECT_TRUE(fs::is_regular_file(dir_ / "new folder" / "Brisolt.ini"));

@@ -19,6 +19,7 @@
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
 #include "platform/win32/Win32Desktop.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
 #include "tests/win32/WinProcess.h"
 
@@ -26,13 +27,6 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool WaitFor(double seconds, const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -120,7 +114,7 @@ TEST_F(WindowsTableTest, MonitorFindsTheTableAndReadsEveryHand) {
   monitor.Start(&sink);
   ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; }))
       << "state " << sink.state() << "; table log:\n"
-      << ReadAll(dir_ / "table.log");
+      << test::ReadAll(dir_ / "table.log");
   EXPECT_EQ(monitor.funTitle(), 0);
   ASSERT_TRUE(WaitFor(10, [&] { return monitor.tokens() == 1000; })) << monitor.tokens();
 
@@ -178,14 +172,14 @@ TEST_F(WindowsTableTest, PlayExePlaysTenHandsAsAdvisedAndAnswersTheLeaveQuestion
   ASSERT_TRUE(play_.Start({PLAY_EXE, "--hands", "10", "--settings", (dir_ / "play.ini").string()},
                           (dir_ / "play.log").string()));
   const std::optional<int> status = play_.WaitExit(300);
-  const std::string output = ReadAll(dir_ / "play.log");
+  const std::string output = test::ReadAll(dir_ / "play.log");
   ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << output;
   EXPECT_EQ(*status, 0) << output;
   EXPECT_NE(output.find("stopped after 10 hands"), std::string::npos) << output;
   EXPECT_NE(output.find("LeaveGameDialog"), std::string::npos) << output;
 
   const std::vector<test::LoggedHand> hands = Hands();
-  ASSERT_EQ(hands.size(), 10u) << ReadAll(handLog_);
+  ASSERT_EQ(hands.size(), 10u) << test::ReadAll(handLog_);
   for (const test::LoggedHand& h : hands) {
     EXPECT_EQ(h.bet, 3) << "hand " << h.hand;
     std::string held;

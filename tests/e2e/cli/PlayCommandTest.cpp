@@ -20,6 +20,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
 #include "tests/support/XSession.h"
 
@@ -27,13 +28,6 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // quillon-hold's masks ("01100") for the dealt cards of each hand, in order.
 std::vector<std::string> HoldAdvice(const std::vector<test::LoggedHand>& hands,
@@ -47,7 +41,7 @@ std::vector<std::string> HoldAdvice(const std::vector<test::LoggedHand>& hands,
   const std::string command = std::string(HOLD_BIN) + " --batch < " + (dir / "dealt.txt").string() +
                               " > " + (dir / "advice.txt").string();
   if (std::system(command.c_str()) != 0) return {};
-  std::istringstream answers(ReadAll(dir / "advice.txt"));
+  std::istringstream answers(test::ReadAll(dir / "advice.txt"));
   std::vector<std::string> masks;
   int code = 0;
   std::string mask;
@@ -99,15 +93,15 @@ TEST_F(PlayCommandTest, TenHandsAreHeldAsAdvisedThenItStops) {
       StartPlay({"--hands", "10"}, "[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n"));
 
   const std::optional<int> status = play_.WaitExit(300);
-  ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << ReadAll(output_);
-  EXPECT_EQ(*status, 0) << ReadAll(output_);
-  const std::string output = ReadAll(output_);
+  ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << test::ReadAll(output_);
+  EXPECT_EQ(*status, 0) << test::ReadAll(output_);
+  const std::string output = test::ReadAll(output_);
   EXPECT_NE(output.find("stopped after 10 hands"), std::string::npos) << output;
   EXPECT_NE(output.find("hand 10: "), std::string::npos) << output;
 
   // The table logs a hand at DRAW: exactly the ten hands that were finished, none after.
   const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog_.string());
-  ASSERT_EQ(hands.size(), 10u) << ReadAll(handLog_);
+  ASSERT_EQ(hands.size(), 10u) << test::ReadAll(handLog_);
   const std::vector<std::string> advice = HoldAdvice(hands, dir_);
   ASSERT_EQ(advice.size(), hands.size());
   for (std::size_t i = 0; i < hands.size(); ++i) {
@@ -131,12 +125,12 @@ TEST_F(PlayCommandTest, InterruptStopsPlayCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
   ASSERT_TRUE(
       test::Eventually([&] { return !test::ReadHandLog(handLog_.string()).empty(); }, 120, 50))
-      << ReadAll(output_);
+      << test::ReadAll(output_);
   play_.Kill(SIGINT);
   const std::optional<int> status = play_.WaitExit(0);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
-  const std::string output = ReadAll(output_);
+  const std::string output = test::ReadAll(output_);
   EXPECT_NE(output.find("interrupted"), std::string::npos) << output;
 }
 
@@ -145,7 +139,7 @@ TEST_F(PlayCommandTest, MovingTheMousePausesPlay) {
   ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
   ASSERT_TRUE(
       test::Eventually([&] { return test::ReadHandLog(handLog_.string()).size() >= 2; }, 180, 50))
-      << ReadAll(output_);
+      << test::ReadAll(output_);
 
   std::string error;
   std::unique_ptr<X11Desktop> desktop = X11Desktop::Create(session_.display(), error);
@@ -193,7 +187,7 @@ TEST_F(PlayCommandTest, MovingTheMousePausesPlay) {
   // Once the mouse rests, play resumes.
   EXPECT_TRUE(test::Eventually(
       [&] { return test::ReadHandLog(handLog_.string()).size() >= handsAfter + 2; }, 120, 50))
-      << ReadAll(output_);
+      << test::ReadAll(output_);
 }
 
 TEST_F(PlayCommandTest, WithoutAGameItWaitsAndStopsAtTheTimeLimit) {
@@ -201,7 +195,7 @@ TEST_F(PlayCommandTest, WithoutAGameItWaitsAndStopsAtTheTimeLimit) {
   const std::optional<int> status = play_.WaitExit(60);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
-  const std::string output = ReadAll(output_);
+  const std::string output = test::ReadAll(output_);
   EXPECT_NE(output.find("NoGame"), std::string::npos) << output;
   EXPECT_NE(output.find("stopped after 0 hands: the time asked for is up"), std::string::npos)
       << output;

@@ -20,10 +20,11 @@
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ClosedTickerUrl.h"
-#include "tests/support/ProgramCopy.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
@@ -36,13 +37,6 @@ constexpr char kCaption[] = "Quillon 2.1 - Lumo Version";
 // Polls `done` every 50 ms until it holds or `seconds` pass.
 bool WaitFor(double seconds, const std::function<bool()>& done) {
   return test::Eventually(done, seconds, 50);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Where `picture` (a compiled-in bitmap) appears in `frame`, searched row by row.
@@ -164,7 +158,8 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
-      << "the assistant's window did not appear; its log:\n" << ReadAll(dir_ / "quillon.log");
+      << "the assistant's window did not appear; its log:\n"
+      << test::ReadAll(dir_ / "quillon.log");
 
   // START is enabled once the monitor has found the table.
   PortPoint start;
@@ -180,7 +175,7 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   // The pointer now rests on STOP; the monitor's clicks put it back there each time.
   ASSERT_TRUE(WaitFor(240, [&] { return test::ReadHandLog(handLog).size() >= 10; }))
       << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
-      << ReadAll(dir_ / "table.log");
+      << test::ReadAll(dir_ / "table.log");
 
   if (GetParam().tickerBytes > 0) {
     ASSERT_EQ(server.Requests().size(), 1u) << "the ticker file was not fetched";
@@ -196,7 +191,7 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   const std::string command = std::string(HOLD_BIN) + " --batch < " + (dir_ / "dealt.txt").string() +
                               " > " + advice.string();
   ASSERT_EQ(std::system(command.c_str()), 0);
-  std::istringstream answers(ReadAll(advice));
+  std::istringstream answers(test::ReadAll(advice));
   for (std::size_t i = 0; i < hands.size(); ++i) {
     EXPECT_EQ(hands[i].bet, 3) << "hand " << i;  // BET ONE up to the setting, then DEAL
     int code = 0;
@@ -228,7 +223,8 @@ TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
 
   WindowId window = 0;
   ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
-      << "the assistant's window did not appear; its log:\n" << ReadAll(dir_ / "quillon.log");
+      << "the assistant's window did not appear; its log:\n"
+      << test::ReadAll(dir_ / "quillon.log");
   PortPoint start;
   ASSERT_TRUE(WaitFor(30, [&] { return FindButton(window, {"STARTU", "STARTF"}, start); }))
       << "START never became enabled";
@@ -236,7 +232,7 @@ TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
   constexpr std::size_t kHands = 22;
   ASSERT_TRUE(WaitFor(480, [&] { return test::ReadHandLog(handLog).size() >= kHands; }))
       << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
-      << ReadAll(dir_ / "table.log");
+      << test::ReadAll(dir_ / "table.log");
 
   const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog);
   std::string batch;
@@ -252,7 +248,8 @@ TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
   };
   ASSERT_EQ(advise("--strategy best", dir_ / "best.txt"), 0);
   ASSERT_EQ(advise("", dir_ / "rules.txt"), 0);
-  std::istringstream best(ReadAll(dir_ / "best.txt")), rules(ReadAll(dir_ / "rules.txt"));
+  std::istringstream best(test::ReadAll(dir_ / "best.txt")),
+      rules(test::ReadAll(dir_ / "rules.txt"));
   int differFromRules = 0;
   for (std::size_t i = 0; i < hands.size(); ++i) {
     EXPECT_EQ(hands[i].bet, 5) << "hand " << i;  // BET MAX, the default

@@ -17,6 +17,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/XSessionSuite.h"
 
@@ -31,16 +32,9 @@ const std::vector<std::string> kSoundLibraries = {"libQt6Multimedia", "libpulse"
                                                   "libquillon-sound.so"};
 const std::vector<std::string> kDownloadLibraries = {"libcurl", "libcrypto", "libssl"};
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The libraries of `libraries` that the process has mapped.
 std::vector<std::string> Mapped(pid_t pid, const std::vector<std::string>& libraries) {
-  const std::string maps = ReadAll("/proc/" + std::to_string(pid) + "/maps");
+  const std::string maps = test::ReadAll("/proc/" + std::to_string(pid) + "/maps");
   std::vector<std::string> found;
   for (const std::string& library : libraries) {
     if (maps.find("/" + library) != std::string::npos) found.push_back(library);
@@ -66,7 +60,7 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     // "<pid> (<name>) <state> <ppid> ...": the name may hold spaces, the last ')' ends it.
-    const std::string stat = ReadAll(entry.path() / "stat");
+    const std::string stat = test::ReadAll(entry.path() / "stat");
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 1));
@@ -144,7 +138,7 @@ class ModulesOnFirstUseTest : public test::XSessionSuite {
                            options);
     ASSERT_GT(pulse_, 0);
     ASSERT_TRUE(test::Eventually([&] { return fs::exists(socket_); }, 20, 50))
-        << ReadAll(dir_ / "pulseaudio.log");
+        << test::ReadAll(dir_ / "pulseaudio.log");
     options.log = (dir_ / "events.txt").string();
     options.env = test::EnvironmentWith({"PULSE_SERVER=unix:" + socket_});
     events_ = test::SpawnProcess({"pactl", "subscribe"}, options);
@@ -154,10 +148,10 @@ class ModulesOnFirstUseTest : public test::XSessionSuite {
     ASSERT_TRUE(test::Eventually(
         [&] {
           return std::system(info.c_str()) == 0 &&
-                 ReadAll(dir_ / "events.txt").find("on client") != std::string::npos;
+                 test::ReadAll(dir_ / "events.txt").find("on client") != std::string::npos;
         },
         20, 100))
-        << ReadAll(dir_ / "events.txt");
+        << test::ReadAll(dir_ / "events.txt");
   }
 
   void TearDown() override {
@@ -228,9 +222,9 @@ class ModulesOnFirstUseTest : public test::XSessionSuite {
         30, 50);
   }
 
-  std::string QuillonLog() { return ReadAll(dir_ / "quillon.log"); }
+  std::string QuillonLog() { return test::ReadAll(dir_ / "quillon.log"); }
   bool SoundPlayed() {
-    return ReadAll(dir_ / "events.txt").find("'new' on sink-input") != std::string::npos;
+    return test::ReadAll(dir_ / "events.txt").find("'new' on sink-input") != std::string::npos;
   }
 
   fs::path dir_;
@@ -276,7 +270,7 @@ TEST_F(ModulesOnFirstUseTest, FirstUseLoadsThemAndTheyWork) {
   const WindowId window = WaitForPaintedWindow();
   ASSERT_NE(window, 0u) << QuillonLog();
   EXPECT_TRUE(test::Eventually([&] { return SoundPlayed(); }, 20, 50))
-      << ReadAll(dir_ / "events.txt") << QuillonLog();
+      << test::ReadAll(dir_ / "events.txt") << QuillonLog();
   EXPECT_TRUE(TickerShown(window)) << QuillonLog();
   EXPECT_EQ(server_.Requests().size(), 1u);
   EXPECT_EQ(Mapped(pid, kSoundLibraries), kSoundLibraries);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/TableArt.h"
+#include "tests/support/FileBytes.h"
 
 namespace quillon::table {
 namespace {
@@ -78,13 +79,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool SameAsFile(const ArtImage& art, const fs::path& path) {
-  const std::string bytes = ReadFile(path);
+  const std::string bytes = test::ReadAll(path);
   ArtImage parsed;
   return ParseArt(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), parsed) &&
          parsed.data == art.data && parsed.width == art.width;

@@ -18,21 +18,15 @@
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ClosedTickerUrl.h"
-#include "tests/support/ProgramCopy.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A folder of the test's own, removed again unless the test failed.
 class ScratchDir {
@@ -113,18 +107,19 @@ TEST(ProgramsOnTheDesktop, EndWithAClearMessageAndStatusOneWhenTheXServerGoes) {
     test::ChildProcess program(c.argv(session.display(), dir.path()), log.string());
     ASSERT_TRUE(test::Eventually(
         [&] {
-          return c.readyTitle.empty() ? ReadAll(log).find(c.readyLog) != std::string::npos
+          return c.readyTitle.empty() ? test::ReadAll(log).find(c.readyLog) != std::string::npos
                                       : HasTopLevelTitled(session.display(), c.readyTitle);
         },
         30, 50))
-        << "the program did not come up; its output:\n" << ReadAll(log);
+        << "the program did not come up; its output:\n"
+        << test::ReadAll(log);
 
     session.KillServer();
     const std::optional<int> status = program.WaitExit(20);
     ASSERT_TRUE(status.has_value()) << "still running without its X server; output:\n"
-                                    << ReadAll(log);
-    EXPECT_EQ(*status, 1) << ReadAll(log);
-    EXPECT_NE(ReadAll(log).find(c.message), std::string::npos) << ReadAll(log);
+                                    << test::ReadAll(log);
+    EXPECT_EQ(*status, 1) << test::ReadAll(log);
+    EXPECT_NE(test::ReadAll(log).find(c.message), std::string::npos) << test::ReadAll(log);
     session.Stop();
   }
 }
@@ -174,11 +169,11 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
     const std::optional<int> status = second.WaitExit(20);
     ASSERT_TRUE(status.has_value()) << "the second assistant kept running";
     EXPECT_EQ(*status, 0);
-    EXPECT_NE(ReadAll(log("second.log"))
+    EXPECT_NE(test::ReadAll(log("second.log"))
                   .find("quillon: already running for this user on this display; brought its "
                         "window to the front"),
               std::string::npos)
-        << ReadAll(log("second.log"));
+        << test::ReadAll(log("second.log"));
     EXPECT_TRUE(
         test::Eventually([&] { return desktop->ForegroundWindow() == firstWindow; }, 10, 20));
     EXPECT_TRUE(first.running());
@@ -193,8 +188,8 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
                            log("third.log"));
   EXPECT_TRUE(
       test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).size() == 1; }, 30, 50))
-      << ReadAll(log("third.log"));
-  EXPECT_TRUE(third.running()) << ReadAll(log("third.log"));
+      << test::ReadAll(log("third.log"));
+  EXPECT_TRUE(third.running()) << test::ReadAll(log("third.log"));
 }
 
 // Minimised to the tray, the assistant goes on running (and playing) until it is told to
@@ -215,7 +210,7 @@ TEST(ProgramsOnTheDesktop, MinimisedToTheTrayTheAssistantKeepsRunning) {
   std::vector<WindowId> windows;
   ASSERT_TRUE(test::Eventually(
       [&] { return (windows = TopLevelsTitled(*desktop, kCaption)).size() == 1; }, 30, 50))
-      << ReadAll(log);
+      << test::ReadAll(log);
 
   const std::string minimise = "xdotool windowminimize " + std::to_string(windows[0]);
   ASSERT_EQ(std::system(minimise.c_str()), 0);
@@ -223,9 +218,11 @@ TEST(ProgramsOnTheDesktop, MinimisedToTheTrayTheAssistantKeepsRunning) {
   const std::string unmapped =
       "xwininfo -id " + std::to_string(windows[0]) + " | grep -q IsUnMapped";
   ASSERT_TRUE(test::Eventually([&] { return std::system(unmapped.c_str()) == 0; }, 10, 50))
-      << "the window did not go to the tray; its output:\n" << ReadAll(log);
+      << "the window did not go to the tray; its output:\n"
+      << test::ReadAll(log);
   EXPECT_FALSE(assistant.WaitExit(2).has_value())
-      << "the assistant ended when it went to the tray; its output:\n" << ReadAll(log);
+      << "the assistant ended when it went to the tray; its output:\n"
+      << test::ReadAll(log);
   EXPECT_TRUE(assistant.running());
 }
 

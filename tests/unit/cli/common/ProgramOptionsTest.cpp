@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "ui/AssistantCommandLine.h"
 
 namespace quillon {
@@ -35,13 +36,6 @@ std::vector<std::string> Programs() {
   return programs;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class ProgramOptions : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -57,8 +51,8 @@ class ProgramOptions : public testing::TestWithParam<std::string> {
     ProgramRun run;
     const int raw = std::system(command.c_str());
     if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-    run.out = Slurp(dir_ / "out");
-    run.err = Slurp(dir_ / "err");
+    run.out = test::ReadAll(dir_ / "out");
+    run.err = test::ReadAll(dir_ / "err");
     return run;
   }
 

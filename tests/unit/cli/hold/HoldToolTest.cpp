@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
+
 namespace {
 
 struct ToolRun {
@@ -22,13 +24,6 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HoldTool : public testing::Test {
  protected:
@@ -68,8 +63,8 @@ class HoldTool : public testing::Test {
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
       result.status = WEXITSTATUS(status);
     }
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.out = quillon::test::ReadAll(out);
+    result.err = quillon::test::ReadAll(err);
     return result;
   }
 
