@@ -120,6 +120,18 @@ class AssistantPlaysTableTest : public ::testing::TestWithParam<PlayCase> {
     desktop_->LeftUp();
   }
 
+  // Waits for the assistant's window and for START, which is enabled once the monitor has
+  // found the table, and presses it.
+  void PressStart(WindowId& window, PortPoint& start) {
+    ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
+        << "the assistant's window did not appear; its log:\n"
+        << test::ReadAll(dir_ / "quillon.log");
+    ASSERT_TRUE(WaitFor(30, [&] {
+      return FindButton(window, {"STARTU", "STARTF"}, start);
+    })) << "START never became enabled";
+    Click(window, {start.x + 49, start.y + 15});
+  }
+
   test::XSession session_;
   std::unique_ptr<X11Desktop> desktop_;
   fs::path dir_;
@@ -157,15 +169,8 @@ TEST_P(AssistantPlaysTableTest, TenHandsAreHeldAsTheStrategyAdvises) {
   quillon_.Start(argv, (dir_ / "quillon.log").string());
 
   WindowId window = 0;
-  ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
-      << "the assistant's window did not appear; its log:\n"
-      << test::ReadAll(dir_ / "quillon.log");
-
-  // START is enabled once the monitor has found the table.
   PortPoint start;
-  ASSERT_TRUE(WaitFor(30, [&] { return FindButton(window, {"STARTU", "STARTF"}, start); }))
-      << "START never became enabled";
-  Click(window, {start.x + 49, start.y + 15});
+  ASSERT_NO_FATAL_FAILURE(PressStart(window, start));
   PortPoint stop;
   ASSERT_TRUE(WaitFor(10, [&] { return FindButton(window, {"STOPU", "STOPF", "STOPD"}, stop); }))
       << "autoplay did not start";
@@ -222,13 +227,8 @@ TEST_F(AssistantPlaysBestValueTest, TwentyHandsAreHeldAsTheBestValueAdvises) {
                  (dir_ / "quillon.log").string());
 
   WindowId window = 0;
-  ASSERT_TRUE(WaitFor(30, [&] { return (window = FindWindowTitled(kCaption)) != 0; }))
-      << "the assistant's window did not appear; its log:\n"
-      << test::ReadAll(dir_ / "quillon.log");
   PortPoint start;
-  ASSERT_TRUE(WaitFor(30, [&] { return FindButton(window, {"STARTU", "STARTF"}, start); }))
-      << "START never became enabled";
-  Click(window, {start.x + 49, start.y + 15});
+  ASSERT_NO_FATAL_FAILURE(PressStart(window, start));
   constexpr std::size_t kHands = 22;
   ASSERT_TRUE(WaitFor(480, [&] { return test::ReadHandLog(handLog).size() >= kHands; }))
       << "hands played: " << test::ReadHandLog(handLog).size() << "\ntable log:\n"
