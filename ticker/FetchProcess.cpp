@@ -145,38 +145,28 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
 
   // The helper ties its life to this thread's (it is killed when the thread that started it
   // ends): the thread waits for it here in every case.
+  const auto giveUp = [&](FetchResult result) {
+    CloseFd(readFd);
+    KillAndReap(pid);
+    body.clear();
+    return result;
+  };
   char buffer[16384];
   for (;;) {
     const int wait = MillisecondsUntil(end);
-    if (wait == 0) {
-      CloseFd(readFd);
-      KillAndReap(pid);
-      body.clear();
-      return FetchResult::kTimedOut;
-    }
+    if (wait == 0) return giveUp(FetchResult::kTimedOut);
     pollfd fd{readFd, POLLIN, 0};
     const int ready = ::poll(&fd, 1, wait);
-    if (ready < 0 && errno != EINTR) {
-      CloseFd(readFd);
-      KillAndReap(pid);
-      body.clear();
-      return FetchResult::kFailed;
-    }
+    if (ready < 0 && errno != EINTR) return giveUp(FetchResult::kFailed);
     if (ready <= 0) continue;
     const ssize_t n = ::read(readFd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      CloseFd(readFd);
-      KillAndReap(pid);
-      body.clear();
-      return FetchResult::kFailed;
+      return giveUp(FetchResult::kFailed);
     }
     if (n == 0) break;  // the child closed its output: it is ending
     if (body.size() + static_cast<std::size_t>(n) > maxBytes) {
-      CloseFd(readFd);
-      KillAndReap(pid);
-      body.clear();
-      return FetchResult::kTooLong;
+      return giveUp(FetchResult::kTooLong);
     }
     body.append(buffer, static_cast<std::size_t>(n));
   }
