@@ -1,9 +1,10 @@
 #include "core/PayTable.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "core/OutsideFile.h"
+#include "core/TerminalText.h"
 
 namespace quillon {
 namespace {
@@ -95,9 +96,9 @@ std::optional<PayTableError> ParsePayTable(std::string_view text, PayTable& tabl
     for (int c = 1; c < kCategoryCount; ++c) {
       if (key == CategoryLogName(static_cast<HandCategory>(c))) category = c;
     }
-    if (category < 0) return fail("unknown hand \"" + std::string(key) + "\"");
+    if (category < 0) return fail("unknown hand \"" + Clipped(key) + "\"");
     if (lineOf[category] != 0) {
-      return fail("\"" + std::string(key) + "\" given twice (first on line " +
+      return fail("\"" + Clipped(key) + "\" given twice (first on line " +
                   std::to_string(lineOf[category]) + ")");
     }
     lineOf[category] = lineNumber;
@@ -108,7 +109,7 @@ std::optional<PayTableError> ParsePayTable(std::string_view text, PayTable& tabl
         space == std::string_view::npos ? std::string_view{} : Trim(value.substr(space));
     const auto perCoin = ParseAmount(first, kMaxPerCoin);
     if (!perCoin) {
-      return fail("payout \"" + std::string(first) + "\" is not a whole number from 0 to " +
+      return fail("payout \"" + Clipped(first) + "\" is not a whole number from 0 to " +
                   std::to_string(kMaxPerCoin));
     }
     read.perCoin[category] = *perCoin;
@@ -116,7 +117,7 @@ std::optional<PayTableError> ParsePayTable(std::string_view text, PayTable& tabl
       if (!royal) return fail("only the natural royal flush has a total at five coins");
       const auto atMax = ParseAmount(second, kMaxRoyalAtMax);
       if (!atMax) {
-        return fail("total at five coins \"" + std::string(second) +
+        return fail("total at five coins \"" + Clipped(second) +
                     "\" is not a whole number from 0 to " + std::to_string(kMaxRoyalAtMax));
       }
       read.naturalRoyalAtMax = *atMax;
@@ -150,20 +151,20 @@ bool LoadPayTable(const std::string& nameOrPath, PayTable& table, std::string& e
     table = *builtIn;
     return true;
   }
-  std::ifstream in(nameOrPath, std::ios::binary);
-  if (!in) {
-    error =
-        "unknown pay table \"" + nameOrPath + "\" (neither a built-in name nor a readable file)";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = nameOrPath + ": cannot read the file";
-    return false;
+  std::string text, why;
+  switch (ReadTextFile(nameOrPath, kPayTableFileLimit, text, why)) {
+    case FileReadStatus::kOk:
+      break;
+    case FileReadStatus::kMissing:
+      error = "unknown pay table \"" + Clipped(nameOrPath) +
+              "\" (neither a built-in name nor a readable file)";
+      return false;
+    default:
+      error = nameOrPath + ": " + why;
+      return false;
   }
   PayTable read;
-  if (const auto e = ParsePayTable(text.str(), read)) {
+  if (const auto e = ParsePayTable(text, read)) {
     error = nameOrPath + ": line " + std::to_string(e->line) + ": " + e->message;
     return false;
   }

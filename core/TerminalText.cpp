@@ -70,4 +70,19 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+std::string Clipped(std::string_view input, std::size_t maxBytes) {
+  if (input.size() <= maxBytes) return std::string(input);
+  std::size_t cut = maxBytes;
+  // Back to the start of a UTF-8 sequence, so the clipped text does not end in half a one.
+  for (int k = 0; k < 3 && cut > 0 && (static_cast<unsigned char>(input[cut]) & 0xC0) == 0x80; ++k)
+    --cut;
+  return std::string(input.substr(0, cut)) + "... (" + std::to_string(input.size()) + " bytes)";
+}
+
+void PrintMessage(std::FILE* out, std::string_view program, std::string_view message) {
+  const std::string line = std::string(program) + ": " + Printable(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
 }  // namespace quillon
