@@ -111,6 +111,12 @@ bool HoldAdvisor::ready() const {
   return best_ && tables_ != nullptr && tables_->requested == wanted_;
 }
 
+std::string HoldAdvisor::tableProblem() const {
+  const std::lock_guard lock(mutex_);
+  if (!best_ || tables_ == nullptr || tables_->requested != wanted_) return "";
+  return tables_->error;
+}
+
 HoldAdvisor::Advice HoldAdvisor::Advise(GameSnapshot& hand, std::int32_t bet) const {
   hand.handCode = HoldStrategy::evaluate(hand);
   Advice advice;

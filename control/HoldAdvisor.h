@@ -53,6 +53,9 @@ class HoldAdvisor {
 
   bool bestChosen() const;
   bool ready() const;  // best chosen and its tables built
+  // With best chosen and its tables built: why the chosen pay table could not be used (full
+  // pay is used in its place), e.g. "/tmp/t.txt: is a directory"; empty when it is used.
+  std::string tableProblem() const;
   // What the window shows about the advice when no hand is dealt: the mode, whether the
   // tables are still being built, and a pay table that could not be used.
   std::string Describe() const;

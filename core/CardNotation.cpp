@@ -1,5 +1,7 @@
 #include "core/CardNotation.h"
 
+#include "core/TerminalText.h"
+
 namespace quillon {
 namespace {
 
@@ -27,24 +29,10 @@ int DeckBit(const Card& card) {
   return card.rankIndex == kJokerRank ? 52 : card.rankIndex * 4 + card.suitIndex;
 }
 
-// The token as it may be shown on one line: control and non-ASCII bytes as \xNN, and long
-// garbage cut short.
+// The token as it may be shown on one line: escaped as every program escapes outside text,
+// and long garbage cut short.
 std::string Quote(std::string_view token) {
-  constexpr std::size_t kShown = 40;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (std::size_t i = 0; i < token.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(token[i]);
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += token.size() > kShown ? "\"..." : "\"";
-  return out;
+  return "\"" + Printable(Clipped(token, 40)) + "\"";
 }
 
 }  // namespace

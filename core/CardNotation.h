@@ -51,7 +51,9 @@ struct HandParseError {
 // several "--" are fine. On error `hand` is left in an unspecified but valid state.
 std::optional<HandParseError> ParseHand(std::string_view line, GameSnapshot& hand);
 
-// One line saying what went wrong, without the line number ("unknown card \"Xx\"").
+// One line saying what went wrong, without the line number ("unknown card \"Xx\""). The
+// token in it is already made printable (core/TerminalText.h), so the line may be printed
+// as it is.
 std::string DescribeHandParseError(const HandParseError& error);
 
 }  // namespace quillon

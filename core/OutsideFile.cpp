@@ -5,8 +5,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#include <filesystem>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,10 +51,10 @@ std::string SystemMessage(DWORD code) {
 
 }  // namespace
 
-FileReadStatus ReadOutsideFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                               std::string& why) {
+FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t maxBytes,
+                               std::string& bytes, std::string& why) {
   bytes.clear();
-  const std::wstring wide = std::filesystem::path(path).wstring();
+  const std::wstring wide = path.wstring();
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -115,15 +113,15 @@ FileReadStatus ReadOutsideFile(const std::string& path, std::size_t maxBytes, st
 
 #else
 
-FileReadStatus ReadOutsideFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                               std::string& why) {
+FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t maxBytes,
+                               std::string& bytes, std::string& why) {
   bytes.clear();
   // Non-blocking, so that opening a FIFO with no writer returns at once; the type is then
   // checked on the descriptor itself, so nothing can be swapped in between.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT || (error == ENOTDIR && !path.empty())) {
+    if (error == ENOENT || error == ENOTDIR) {
       return Fail(FileReadStatus::kMissing, "does not exist", bytes, why);
     }
     return Fail(FileReadStatus::kUnreadable, std::string("cannot be read: ") + std::strerror(error),
@@ -172,8 +170,8 @@ FileReadStatus ReadOutsideFile(const std::string& path, std::size_t maxBytes, st
 
 #endif
 
-FileReadStatus ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& text,
-                            std::string& why) {
+FileReadStatus ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& text, std::string& why) {
   const FileReadStatus status = ReadOutsideFile(path, maxBytes, text, why);
   if (status != FileReadStatus::kOk) return status;
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace quillon {
@@ -15,7 +16,7 @@ namespace quillon {
 inline constexpr std::size_t kPayTableFileLimit = 64 * 1024;
 inline constexpr std::size_t kAnswersFileLimit = 1024 * 1024;
 inline constexpr std::size_t kSettingsFileLimit = 1024 * 1024;
-inline constexpr std::size_t kDealsFileLimit = 1024 * 1024;
+inline constexpr std::size_t kDealsFileLimit = 4 * 1024 * 1024;
 inline constexpr std::size_t kArtFileLimit = 1024 * 1024;
 inline constexpr std::size_t kReferenceFileLimit = 1024 * 1024;
 
@@ -33,13 +34,13 @@ enum class FileReadStatus {
 // other outcome, bytes is left empty and why holds the reason in words that follow the
 // file's name: "is a directory", "is not a regular file", "is larger than 65536 bytes",
 // "does not exist", "cannot be read: Permission denied".
-FileReadStatus ReadOutsideFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                               std::string& why);
+FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t maxBytes,
+                               std::string& bytes, std::string& why);
 
 // A text file: as ReadOutsideFile, then a UTF-8 byte-order mark at its start is dropped and
 // a NUL byte anywhere is refused (kNotText, why "line 3: holds a NUL byte, so it is not a
 // text file"), since no text format of ours has one.
-FileReadStatus ReadTextFile(const std::string& path, std::size_t maxBytes, std::string& text,
-                            std::string& why);
+FileReadStatus ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes,
+                            std::string& text, std::string& why);
 
 }  // namespace quillon

@@ -1,11 +1,10 @@
 #include "monitor/ReferenceSet.h"
 
 #include <sys/stat.h>
-#include <cerrno>
+
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "core/OutsideFile.h"
 
 namespace quillon {
 
@@ -24,43 +23,10 @@ const ReferenceSpec kReferenceSpecs[kReferenceCount] = {
 namespace {
 
 constexpr const char* kCompiledIn = "compiled-in";
-// Far larger than any reference; a bigger file is not read into memory at all.
-constexpr std::streamoff kMaxFileBytes = 1 << 20;
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Reads the file; false with `why` when it cannot. A missing file sets `missing`.
-bool ReadSmallFile(const std::string& path, std::vector<std::uint8_t>& out, bool& missing,
-                   std::string& why) {
-  missing = false;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    missing = errno == ENOENT;
-    why = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "not a regular file";
-    return false;
-  }
-  if (st.st_size > kMaxFileBytes) {
-    why = "far too large for a reference bitmap";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno != 0 ? errno : EACCES);
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "read error";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -95,16 +61,15 @@ void LoadReferenceFolder(const std::string& folder, ReferenceSet& set,
   for (int i = 0; i < kReferenceCount; ++i) {
     const ReferenceSpec& spec = kReferenceSpecs[i];
     const std::string path = folder + "/" + spec.file;
-    std::vector<std::uint8_t> bytes;
-    bool missing = false;
-    std::string why;
-    if (!ReadSmallFile(path, bytes, missing, why)) {
-      if (!missing)
-        problems.push_back(path + ": cannot be read (" + why + "); using the compiled-in one");
+    std::string bytes, why;
+    const FileReadStatus read = ReadOutsideFile(path, kReferenceFileLimit, bytes, why);
+    if (read == FileReadStatus::kMissing) continue;
+    if (read != FileReadStatus::kOk) {
+      problems.push_back(path + ": " + why + "; using the compiled-in one");
       continue;
     }
     DibImage image;
-    if (!LoadBmp(image, bytes.data(), bytes.size())) {
+    if (!LoadBmp(image, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
       problems.push_back(path + ": not a 24-bit uncompressed BMP; using the compiled-in one");
       continue;
     }

@@ -16,18 +16,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "core/OutsideFile.h"
 #include "settings/SettingsLocation.h"
 
 namespace quillon {
 namespace {
-
-// A settings file is a few hundred bytes; anything this large is not one of ours and is
-// neither read nor overwritten.
-constexpr std::uintmax_t kMaxFileSize = 1u << 20;
 
 constexpr std::string_view kSpeed = "SPEED";
 constexpr std::string_view kGeneral = "GENERAL";
@@ -37,25 +32,6 @@ constexpr std::string_view kGame = "GAME";
 constexpr std::string_view kStrategy = "STRATEGY";
 
 std::int32_t Flag(std::int32_t v) { return v != 0 ? 1 : 0; }
-
-// Reads the whole file. Sets exists to whether anything is at the path; false when
-// something is there but cannot be read as a settings file.
-bool ReadFile(const std::filesystem::path& path, std::string& text, bool& exists) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  exists = std::filesystem::exists(status);
-  if (!exists) return true;
-  if (!std::filesystem::is_regular_file(status)) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileSize) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  text = std::move(buffer).str();
-  return true;
-}
 
 #ifdef _WIN32
 
@@ -139,10 +115,20 @@ int OpenSideFile(const std::string& name) {
 }  // namespace
 
 CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
-  std::string text;
-  bool exists = false;
-  readable_ = ReadFile(path_, text, exists);
-  if (readable_) ini_ = IniFile(text);
+  // A settings file is a few hundred bytes; anything far larger is not one of ours and is
+  // neither read nor overwritten, like anything that is not a regular file.
+  std::string text, why;
+  switch (ReadOutsideFile(path_, kSettingsFileLimit, text, why)) {
+    case FileReadStatus::kOk:
+      ini_ = IniFile(text);
+      break;
+    case FileReadStatus::kMissing:
+      break;
+    default:
+      readable_ = false;
+      readError_ = std::move(why);
+      break;
+  }
 }
 
 CConfig CConfig::FromText(std::string_view text) { return CConfig({}, IniFile(text), true); }
@@ -287,8 +273,11 @@ void WriteStrategySettings(CConfig& config, const Settings& settings) {
 
 }  // namespace
 
-void LoadSettings(Settings& settings, const std::filesystem::path& path) {
-  ReadSettings(CConfig(path), settings);
+bool LoadSettings(Settings& settings, const std::filesystem::path& path, std::string* problem) {
+  const CConfig config(path);
+  ReadSettings(config, settings);
+  if (problem != nullptr) *problem = config.readError();
+  return config.readError().empty();
 }
 
 void ReadSettings(const CConfig& config, Settings& settings) {

@@ -22,6 +22,9 @@ class CConfig {
   static CConfig FromText(std::string_view text);
 
   std::string Text() const { return ini_.Text(); }
+  // Why the file that is there could not be read ("is a directory", "is larger than N
+  // bytes", ...); empty when it was read or there is none.
+  const std::string& readError() const { return readError_; }
 
   std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t def) const;
   // "SoundFile:" in "SOUND", or "Brisolt.wav" when the key is absent.
@@ -50,6 +53,7 @@ class CConfig {
   std::filesystem::path path_;
   IniFile ini_;
   bool readable_ = true;  // the file was read, or it did not exist
+  std::string readError_;
 };
 
 // Reads every key of config into settings (absent keys give the defaults) and applies the
@@ -62,8 +66,11 @@ void WriteSettings(CConfig& config, const Settings& settings);
 // outside -1..5 becomes -1 and a PlayTime that is not one of the dialog's choices becomes 0,
 // and a PlayTime above 0 forces AlwaysPlayAgain to 1. In the section "STRATEGY", "Strategy:"
 // other than rules or best reads as rules and an empty "PayTable:" as full-pay (whether a
-// table name or file is usable is decided where it is used).
-void LoadSettings(Settings& settings, const std::filesystem::path& path);
+// table name or file is usable is decided where it is used). A missing file gives the
+// defaults; so does a file that is there but cannot be read (a directory, a FIFO, far too
+// large), and then the result is false and problem, when given, says why.
+bool LoadSettings(Settings& settings, const std::filesystem::path& path,
+                  std::string* problem = nullptr);
 
 // Writes all nine keys, creating the file's folder (mode 0700) when it is missing; false when
 // the file could not be written, with reason saying why (the caller's record keeps its values

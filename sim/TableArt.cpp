@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "core/OutsideFile.h"
 
 namespace quillon::table {
 
@@ -146,16 +146,15 @@ bool UseArtFolder(const std::string& folder, std::string& error) {
   for (auto& [name, builtIn] : *replaced) {
     const std::string path =
         (fs::path(folder) / (name + (builtIn.channels == 1 ? ".pgm" : ".pam"))).string();
-    if (!fs::exists(path, ec)) continue;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-      error = path + ": cannot be read";
+    std::string bytes, why;
+    const FileReadStatus read = ReadOutsideFile(path, kArtFileLimit, bytes, why);
+    if (read == FileReadStatus::kMissing) continue;
+    if (read != FileReadStatus::kOk) {
+      error = path + ": " + why;
       return false;
     }
     ArtImage image;
-    if (!ParseArt(bytes.data(), bytes.size(), image)) {
+    if (!ParseArt(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), image)) {
       error = path + ": not a binary PGM (P5) or RGBA PAM (P7) with maxval 255";
       return false;
     }

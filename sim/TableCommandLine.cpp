@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "cli/common/StandardOptions.h"
+#include "core/OutsideFile.h"
 #include "core/TerminalText.h"
 #include "sim/TableArt.h"
 
@@ -31,77 +32,6 @@ bool ParseNumber(const std::string& text, T low, T high, T& out) {
   out = value;
   return true;
 }
-
-#ifdef _WIN32
-
-// Reads a file that must be a regular one; anything else is refused before it is opened.
-bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
-                     std::string& why) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) {
-    why = ec.message();
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    why = std::filesystem::is_directory(status) ? "it is a directory" : "it is not a regular file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return false;
-  }
-  text.assign(maxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > maxBytes) {
-    why = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-    return false;
-  }
-  return true;
-}
-
-#else
-
-// Reads a file that must be a regular one: a directory, a FIFO or a device is refused
-// without blocking (opened non-blocking, checked on the open descriptor).
-bool ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& text,
-                     std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
-    ::close(fd);
-    return false;
-  }
-  text.assign(maxBytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  text.resize(got);
-  if (got > maxBytes) {
-    why = "it is larger than " + std::to_string(maxBytes >> 20) + " MiB";
-    return false;
-  }
-  return true;
-}
-
-#endif
 
 }  // namespace
 
@@ -229,11 +159,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
       }
     } else if (arg == "--deals") {
       if (!value(v)) return CommandLineResult::kError;
-      // A deals file is a few lines; refuse anything huge rather than read it all.
-      constexpr std::size_t kMaxDealsBytes = 4 << 20;
+      // A deals file is a few lines; anything huge is refused rather than read.
       std::string text;
       std::string why;
-      if (!ReadRegularFile(v, kMaxDealsBytes, text, why)) {
+      if (ReadTextFile(v, kDealsFileLimit, text, why) != FileReadStatus::kOk) {
         message = "cannot read the deals file \"" + v + "\": " + why;
         return CommandLineResult::kError;
       }

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "core/TerminalText.h"
 
 namespace quillon::table {
 
@@ -107,7 +110,7 @@ void TableSession::LogHand() {
   if (log_ == nullptr) return;
   const std::string line = HandRecordJson(game_.LastHand()) + "\n";
   if (std::fputs(line.c_str(), log_) < 0 || std::fflush(log_) != 0) {
-    std::fprintf(stderr, "quillon-table: writing the hand log failed: %s\n", std::strerror(errno));
+    PrintMessage(stderr, "quillon-table", std::string("writing the hand log failed: ") + std::strerror(errno));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "cli/common/StandardOptions.h"
+#include "core/TerminalText.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  quillon::PrintMessage(stderr, kProgram, message);
   return kExitFailed;
 }
 

@@ -17,9 +17,7 @@
 #include "platform/NativeDesktop.h"
 #include "settings/SettingsLocation.h"
 #include "ui/AssistantCommandLine.h"
-#ifndef _WIN32
-#include "platform/x11/X11InstanceGuard.h"
-#endif
+#include "platform/PlayerGuard.h"
 #include "ui/TovikDlg.h"
 
 namespace quillon {
@@ -44,27 +42,31 @@ int CTovikApp::Run(int& argc, char** argv) {
   // The monitor thread's own connection to the desktop.
   std::unique_ptr<DesktopPort> port = CreateNativeDesktopPort(error);
   if (!port) {
-    std::fprintf(stderr, "quillon: cannot use the desktop: %s\n", Printable(error).c_str());
+    PrintMessage(stderr, "quillon", "cannot use the desktop: " + error);
     return 1;
   }
-#ifndef _WIN32
-  // One assistant per user and display: two would click into each other's hands.
-  X11InstanceGuard::Outcome outcome = X11InstanceGuard::Outcome::kFailed;
-  WindowId running = 0;
+  // One player per user and display: two would click into each other's hands.
+  PlayerGuard::Outcome outcome = PlayerGuard::Outcome::kFailed;
+  PlayerGuard::Holder holder;
   std::string guardError;
-  std::unique_ptr<X11InstanceGuard> guard =
-      X11InstanceGuard::Claim("", "QUILLON", outcome, running, guardError);
-  if (outcome == X11InstanceGuard::Outcome::kAlreadyRunning) {
-    if (running != 0) port->BringToFront(running);
+  std::unique_ptr<PlayerGuard> guard =
+      ClaimPlayerGuard("", "quillon", outcome, holder, guardError);
+  if (outcome == PlayerGuard::Outcome::kAlreadyRunning) {
+    if (holder.program == "quillon-play") {
+      std::fprintf(stderr,
+                   "quillon: quillon-play is playing for this user on this display; stop it "
+                   "first (Ctrl-C in its terminal)\n");
+      return 0;
+    }
+    if (holder.window != 0) port->BringToFront(holder.window);
     std::fprintf(stderr, "quillon: already running for this user on this display; %s\n",
-                 running != 0 ? "brought its window to the front" : "its window is not up yet");
+                 holder.window != 0 ? "brought its window to the front" : "its window is not up yet");
     return 0;
   }
   if (!guard) {
-    std::fprintf(stderr, "quillon: cannot tell whether another quillon runs (%s); starting\n",
-                 guardError.c_str());
+    PrintMessage(stderr, "quillon",
+                 "cannot tell whether another quillon runs (" + guardError + "); starting");
   }
-#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillon"));
 
@@ -79,8 +81,7 @@ int CTovikApp::Run(int& argc, char** argv) {
   ReferenceSet referenceSet;
   std::vector<std::string> problems;
   LoadReferenceFolder(referenceFolder, referenceSet, problems);
-  for (const std::string& problem : problems)
-    std::fprintf(stderr, "quillon: %s\n", problem.c_str());
+  for (const std::string& problem : problems) PrintMessage(stderr, "quillon", problem);
 
   WindowEnvironment environment = WindowEnvironment::Desktop();
   if (options.tickerUrl) {
@@ -102,9 +103,7 @@ int CTovikApp::Run(int& argc, char** argv) {
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   {
     CTovikDlg window(surface, environment);
-#ifndef _WIN32
     if (guard) guard->PublishWindow(static_cast<WindowId>(window.winId()));
-#endif
     // The window runs in the application's loop, not in a loop of its own: hiding a dialog
     // ends its exec(), and minimising to the tray hides it. The program ends when the window
     // is closed (done), not when it is hidden.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/TerminalText.h"
 #include "ticker/TickerStart.h"
 #include "settings/Config.h"
 #include "settings/SettingsLocation.h"
@@ -161,11 +162,21 @@ void CTovikDlg::OnInitDialog() {
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 
-  LoadSettings(settings_, SettingsFile());
+  if (std::string problem; !LoadSettings(settings_, SettingsFile(), &problem)) {
+    // The defaults hold for this run, and OK in Options will not overwrite that file.
+    PrintMessage(stderr, "quillon",
+                 SettingsFile().string() + ": " + problem + "; using the default options");
+  }
   // The best-value tables are built off this thread; the face is repainted when they are
   // ready, and the rules advise until then.
   advisor_.SetOnReady([this] {
-    QMetaObject::invokeMethod(this, [this] { InvalidateAll(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          InvalidateAll();
+          ReportPayTableProblem();
+        },
+        Qt::QueuedConnection);
   });
   controller_.advisor = &advisor_;
   ApplyWindowSettings();
@@ -398,6 +409,23 @@ void CTovikDlg::OnProgramOptions() {
                        QStringLiteral("The options could not be saved to\n%1\n\n%2.\n\n"
                                       "They stay in effect until Quillon exits.")
                            .arg(fileText, reasonText));
+}
+
+void CTovikDlg::ReportPayTableProblem() {
+  const std::string problem = advisor_.tableProblem();
+  if (problem.empty() || problem == reportedTableProblem_) return;
+  reportedTableProblem_ = problem;
+  const QString table = QString::fromStdString(settings_.PayTable);
+  const QString reason = QString::fromStdString(problem);
+  if (environment_.reportPayTableError) {
+    environment_.reportPayTableError(table, reason);
+    return;
+  }
+  QMessageBox::warning(this, QStringLiteral("Quillon"),
+                       QStringLiteral("The pay table \"%1\" cannot be used:\n%2.\n\n"
+                                      "The best-value advice uses full-pay until another "
+                                      "pay table is chosen in Options.")
+                           .arg(table, reason));
 }
 
 void CTovikDlg::changeEvent(QEvent* event) {

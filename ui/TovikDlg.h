@@ -51,6 +51,9 @@ struct WindowEnvironment {
   // Tells the user that the options could not be saved (file and reason); empty shows a
   // message box over the window.
   std::function<void(const QString& file, const QString& reason)> reportSaveError;
+  // Tells the user that the chosen pay table cannot be used (its name and the reason), in
+  // the same place; empty shows a message box over the window.
+  std::function<void(const QString& table, const QString& reason)> reportPayTableError;
   // The desktop's tray; empty means the real one (QSystemTrayIcon).
   std::function<std::unique_ptr<TrayShell>()> trayShell;
   // The news ticker's file: the built-in address, or one given on the command line.
@@ -137,6 +140,8 @@ class CTovikDlg : public QDialog,
   void OnInitDialog();
   void OnDestroy();
   std::filesystem::path SettingsFile() const;
+  // Says once that the pay table chosen for the best-value advice cannot be used.
+  void ReportPayTableProblem();
 
   // ControllerHost
   std::uint32_t TickCount() override { return environment_.tickCount(); }
@@ -167,6 +172,7 @@ class CTovikDlg : public QDialog,
   int timer1_ = 0;  // Qt's id of timer 1, 0 while it is off
   std::optional<PaintInputs> lastPainted_;  // what the face shows; empty when unknown
   bool tickerStarted_ = false;
+  std::string reportedTableProblem_;  // the last pay table problem told, so it is told once
   bool destroyed_ = false;
 };
 

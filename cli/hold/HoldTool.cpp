@@ -192,7 +192,8 @@ int RunBatch(const std::function<bool(const GameSnapshot&, std::string& out, std
         std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
     out.clear();
     if (!ok) {
-      std::fprintf(stderr, "quillon-hold: cannot write the answers: %s\n", std::strerror(errno));
+      PrintMessage(stderr, "quillon-hold",
+                   std::string("cannot write the answers: ") + std::strerror(errno));
     }
     return ok;
   };
@@ -224,7 +225,7 @@ int RunBatch(const std::function<bool(const GameSnapshot&, std::string& out, std
   }
   if (!flush()) return kExitIoError;
   if (reader.failed()) {
-    std::fprintf(stderr, "quillon-hold: cannot read the hands: %s\n", std::strerror(errno));
+    PrintMessage(stderr, "quillon-hold", std::string("cannot read the hands: ") + std::strerror(errno));
     return kExitIoError;
   }
   return kExitOk;
@@ -292,7 +293,7 @@ std::string ValueError(const GameSnapshot& hand) {
 bool LoadTable(const Options& o, PayTable& table) {
   std::string error;
   if (!LoadPayTable(o.payTable, table, error)) {
-    std::fprintf(stderr, "quillon-hold: %s\n", error.c_str());
+    PrintMessage(stderr, "quillon-hold", error);
     return false;
   }
   return true;
@@ -328,7 +329,7 @@ int ListValues(const Options& o) {
             [&](HoldMask a, HoldMask b) { return advice.Better(a, b); });
   std::printf("Hand: %s\n", KeptCards(hand, (1 << kHandSize) - 1).c_str());  // all five
   std::printf("Pay table: %s, bet %d; expected payout per coin of every hold:\n",
-              table.name.c_str(), o.bet);
+              Printable(table.name).c_str(), o.bet);
   for (const HoldMask h : order) {
     std::string note;
     if (h == advice.best) note += "  <- best";
@@ -354,7 +355,7 @@ int AdviseOneBest(const Options& o) {
   std::printf("Hand: %s\n", KeptCards(hand, (1 << kHandSize) - 1).c_str());  // all five
   std::printf("Hold: %s\n", KeptCards(hand, advice.best).c_str());
   std::printf("Value: %.6f per coin (best expected value; %s, bet %d)\n", advice.Value(advice.best),
-              table.name.c_str(), o.bet);
+              Printable(table.name).c_str(), o.bet);
   return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
 }
 
@@ -397,7 +398,7 @@ int PrintReturn(const Options& o) {
   if (bar) std::fprintf(stderr, "\r%*s\r", 48, "");
   std::printf("Strategy: %s\n",
               o.strategy == StrategyKind::kBest ? "best expected value" : "fixed rules");
-  std::printf("Pay table: %s, bet %d\n", table.name.c_str(), o.bet);
+  std::printf("Pay table: %s, bet %d\n", Printable(table.name).c_str(), o.bet);
   std::printf("Return: %s %%\n", r.PercentText(6).c_str());
   std::printf("Final hands (probability per deal):\n");
   for (int c = kCategoryCount - 1; c >= 0; --c) {

@@ -8,6 +8,7 @@
 
 #include "cli/watch/WatchReport.h"
 #include "control/AutoplayController.h"
+#include "control/HoldAdvisor.h"
 #include "control/MonitorSurface.h"
 #include "monitor/GameMonitor.h"
 
@@ -89,6 +90,12 @@ PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settin
   ConsoleHost host(hostPort);
   AutoplayController controller(surface, settings, host);
   NotificationQueue queue;
+  // The holds come from the same advisor as the window's: the rules, or the best-value
+  // tables, built before the first hand so that no hand is played by the rules meanwhile.
+  HoldAdvisor advisor;
+  advisor.Configure(settings);
+  advisor.WaitUntilBuilt();
+  controller.advisor = &advisor;
 
   monitor.SetCommandDelayMs(settings.PlaySpeed);
   monitor.Start(&queue);

@@ -20,6 +20,7 @@ bool WholeNumber(const std::string& text, std::int64_t& value) {
 
 std::string PlayUsage() {
   return "Usage: quillon-play [--hands N] [--seconds N] [--settings FILE] [--display NAME]\n"
+         "                   [--strategy rules|best] [--paytable NAME|FILE]\n"
          "\n"
          "Plays the joker poker game on the desktop without the assistant's window: finds the\n"
          "game, bets, holds as the strategy advises and draws, like START in the window. It\n"
@@ -31,12 +32,18 @@ std::string PlayUsage() {
          "  --settings FILE  read the options from FILE (default: the window's Brisolt.ini,\n"
          "                   beside the program or in $XDG_CONFIG_HOME/quillon)\n"
          "  --display NAME   the X display to play on (default: $DISPLAY)\n"
+         "  --strategy S     rules: the fixed hold rules; best: the hold of best expected\n"
+         "                   value (default: the settings' [STRATEGY] Strategy:)\n"
+         "  --paytable P     the pay table best play values: full-pay, 17-7-5 or a pay table\n"
+         "                   file, see quillon-hold --help (default: the settings' PayTable:)\n"
          "  --help           show this text\n"
          "  --version        show the program's version\n"
          "\n"
-         "Without --hands or --seconds it plays until Ctrl-C. It also stops when the play time\n"
-         "of the settings has run out. Exit status: 0 stopped as asked, 1 the desktop could\n"
-         "not be used, 2 bad usage.\n";
+         "Without --hands or --seconds it plays until Ctrl-C (or SIGTERM, SIGHUP). It also\n"
+         "stops when the play time of the settings has run out. Only one player runs on a\n"
+         "display: it refuses to start beside quillon or another quillon-play. Exit status: 0\n"
+         "stopped as asked, 1 the desktop could not be used or another player runs there, 2\n"
+         "bad usage, an unreadable settings file or an unusable pay table.\n";
 }
 
 ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& options,
@@ -62,12 +69,24 @@ ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& 
         message = arg + " needs a whole number, not '" + args[i] + "'";
         return ParseResult::kError;
       }
-    } else if (arg == "--settings" || arg == "--display") {
+    } else if (arg == "--settings" || arg == "--display" || arg == "--paytable") {
       if (!hasValue || args[i + 1].empty()) {
         message = arg + " needs a value";
         return ParseResult::kError;
       }
-      (arg == "--settings" ? options.settingsFile : options.display) = args[++i];
+      (arg == "--settings"  ? options.settingsFile
+       : arg == "--display" ? options.display
+                            : options.payTable) = args[++i];
+    } else if (arg == "--strategy") {
+      if (!hasValue) {
+        message = "--strategy needs rules or best";
+        return ParseResult::kError;
+      }
+      options.strategy = args[++i];
+      if (options.strategy != "rules" && options.strategy != "best") {
+        message = "unknown strategy '" + options.strategy + "' (rules or best)";
+        return ParseResult::kError;
+      }
     } else {
       message = "unknown option '" + arg + "'";
       return ParseResult::kError;

@@ -10,6 +10,9 @@
 #include "cli/common/StandardOptions.h"
 #include "cli/play/PlayLoop.h"
 #include "cli/play/PlayOptions.h"
+#include "core/PayTable.h"
+#include "core/TerminalText.h"
+#include "platform/PlayerGuard.h"
 #include "settings/Config.h"
 
 #ifdef _WIN32
@@ -74,26 +77,70 @@ int main(int argc, char** argv) {
   const std::filesystem::path settingsFile = options.settingsFile.empty()
                                                  ? CConfig::DefaultPath()
                                                  : std::filesystem::path(options.settingsFile);
-  if (!options.settingsFile.empty() && !std::filesystem::exists(settingsFile)) {
-    std::fprintf(stderr, "quillon-play: no settings file at %s\n", options.settingsFile.c_str());
+  std::error_code ec;
+  if (!options.settingsFile.empty() && !std::filesystem::exists(settingsFile, ec)) {
+    PrintMessage(stderr, "quillon-play", "no settings file at " + options.settingsFile);
     return 2;
   }
   Settings settings;
-  LoadSettings(settings, settingsFile);  // an unreadable file gives the defaults, as in the window
+  // Playing with the defaults in place of the file asked for would be playing something
+  // nobody chose: a file that is there but cannot be read stops the start, like a missing one.
+  if (std::string problem; !LoadSettings(settings, settingsFile, &problem)) {
+    PrintMessage(stderr, "quillon-play", "the settings file " + settingsFile.string() + ": " + problem);
+    return 2;
+  }
+  if (!options.strategy.empty()) settings.Strategy = options.strategy;
+  if (!options.payTable.empty()) settings.PayTable = options.payTable;
+  // The window falls back to full pay for a table it cannot use and says so; here there is
+  // nobody to see that, so a table that cannot be used is an error, as in quillon-hold.
+  if (settings.Strategy == "best" || !options.payTable.empty()) {
+    PayTable table;
+    std::string tableError;
+    if (!LoadPayTable(settings.PayTable, table, tableError)) {
+      PrintMessage(stderr, "quillon-play",
+                   tableError + (options.payTable.empty()
+                                     ? " (the pay table of " + settingsFile.string() + ")"
+                                     : std::string()));
+      return 2;
+    }
+  }
 
   std::string error;
   std::unique_ptr<DesktopPort> monitorPort = OpenDesktop(options.display, error);
   std::unique_ptr<DesktopPort> hostPort =
       monitorPort ? OpenDesktop(options.display, error) : nullptr;
   if (!monitorPort || !hostPort) {
-    std::fprintf(stderr, "quillon-play: %s\n", error.c_str());
+    PrintMessage(stderr, "quillon-play", error);
     return 1;
+  }
+  // One player per user and display: beside the assistant or another quillon-play, the two
+  // would click into each other's hands.
+  PlayerGuard::Outcome outcome = PlayerGuard::Outcome::kFailed;
+  PlayerGuard::Holder holder;
+  std::string guardError;
+  const std::unique_ptr<PlayerGuard> guard =
+      ClaimPlayerGuard(options.display, "quillon-play", outcome, holder, guardError);
+  if (outcome == PlayerGuard::Outcome::kAlreadyRunning) {
+    const std::string who = holder.program.empty() ? "another player" : holder.program;
+    PrintMessage(stderr, "quillon-play",
+                 who + " is already playing for this user on this display; not starting");
+    return 1;
+  }
+  if (!guard) {
+    PrintMessage(stderr, "quillon-play",
+                 "cannot tell whether another player runs (" + guardError + "); playing");
   }
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  std::printf("quillon-play: playing (bet %d, play speed %d ms; Ctrl-C to stop)\n",
-              settings.BetValue, settings.PlaySpeed);
+#ifdef SIGHUP
+  std::signal(SIGHUP, OnSignal);  // the terminal closed: stop and still say what was played
+#endif
+  const std::string advice = settings.Strategy == "best"
+                                 ? "holds of best expected value, pay table " + settings.PayTable
+                                 : std::string("the fixed hold rules");
+  std::printf("quillon-play: playing (bet %d, play speed %d ms, %s; Ctrl-C to stop)\n",
+              settings.BetValue, settings.PlaySpeed, Printable(advice).c_str());
   std::fflush(stdout);
 
   play::PlayLimits limits;
@@ -104,7 +151,7 @@ int main(int argc, char** argv) {
   std::printf("quillon-play: stopped after %d hand%s: %s\n", result.hands,
               result.hands == 1 ? "" : "s", EndText(result.end));
   if (result.end == play::PlayEnd::kConnectionLost) {
-    std::fprintf(stderr, "quillon-play: the connection to the desktop was lost; stopping\n");
+    PrintMessage(stderr, "quillon-play", "the connection to the desktop was lost; stopping");
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "core/CardNotation.h"
 #include "core/HoldStrategy.h"
+#include "core/TerminalText.h"
 #include "monitor/GameMonitor.h"
 
 namespace quillon::watch {
@@ -81,7 +82,8 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
   out += toggles.empty() ? "DRAW\n" : "click card" + toggles + ", then DRAW\n";
   if (advisor_ != nullptr && advisor_->bestChosen()) {
     const HoldAdvisor::Advice best = advisor_->AdviseCopy(reading.snapshot, reading.bet);
-    out += "  " + (best.best ? advisor_->DescribeAdvice(reading.snapshot, best)
+    // The description names the pay table, whose name comes from the user's file.
+    out += "  " + (best.best ? Printable(advisor_->DescribeAdvice(reading.snapshot, best))
                              : std::string("Best hold: needs all five cards read")) +
            "\n";
   }

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       quillon::PayTable table;
       std::string error;
       if (!quillon::LoadPayTable(advice.PayTable, table, error)) {
-        std::fprintf(stderr, "quillon-watch: %s\n", error.c_str());
+        quillon::PrintMessage(stderr, "quillon-watch", error);
         return 2;
       }
     } else if (arg == "--seconds") {
@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> problems;
   quillon::LoadReferenceFolder(quillon::ChooseReferenceFolder(references), referenceSet, problems);
   for (const std::string& problem : problems) {
-    std::fprintf(stderr, "quillon-watch: %s\n", problem.c_str());
+    quillon::PrintMessage(stderr, "quillon-watch", problem);
   }
   for (int i = 0; i < quillon::kReferenceCount; ++i) {
     std::printf("quillon-watch: %-17s %s\n", quillon::kReferenceSpecs[i].file,
-                referenceSet.origins[i].c_str());
+                quillon::Printable(referenceSet.origins[i]).c_str());
   }
   std::fflush(stdout);
 

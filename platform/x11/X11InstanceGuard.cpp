@@ -44,6 +44,20 @@ WindowId PublishedWindow(xcb_connection_t* c, xcb_window_t owner, xcb_atom_t pro
   return window;
 }
 
+// The holder's program name, empty when it has not set one (or just went away).
+std::string HolderName(xcb_connection_t* c, xcb_window_t owner, xcb_atom_t property) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, owner, property, XCB_ATOM_STRING, 0, 16), nullptr);
+  if (reply == nullptr) return {};
+  std::string name;
+  if (reply->type == XCB_ATOM_STRING && reply->format == 8) {
+    name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  }
+  std::free(reply);
+  return name;
+}
+
 }  // namespace
 
 X11InstanceGuard::~X11InstanceGuard() {
@@ -52,10 +66,10 @@ X11InstanceGuard::~X11InstanceGuard() {
 
 std::unique_ptr<X11InstanceGuard> X11InstanceGuard::Claim(const std::string& display,
                                                          const std::string& program,
-                                                         Outcome& outcome, WindowId& runningWindow,
+                                                         Outcome& outcome, Holder& holder,
                                                          std::string& error) {
   outcome = Outcome::kFailed;
-  runningWindow = 0;
+  holder = Holder{};
   std::unique_ptr<X11InstanceGuard> guard(new X11InstanceGuard);
   int screenNumber = 0;
   guard->c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
@@ -71,10 +85,13 @@ std::unique_ptr<X11InstanceGuard> X11InstanceGuard::Claim(const std::string& dis
     return nullptr;
   }
   // The selection carries the user, so that two users sharing a display each get their own.
-  const std::string base = "_" + program + "_INSTANCE";
+  // Every player takes the same one, whichever program it is.
+  const std::string base = "_QUILLON_INSTANCE";
   const xcb_atom_t selection = InternAtom(c, base + "_U" + std::to_string(getuid()));
   guard->windowAtom_ = InternAtom(c, base + "_WINDOW");
-  if (selection == XCB_ATOM_NONE || guard->windowAtom_ == XCB_ATOM_NONE) {
+  const xcb_atom_t holderAtom = InternAtom(c, base + "_HOLDER");
+  if (selection == XCB_ATOM_NONE || guard->windowAtom_ == XCB_ATOM_NONE ||
+      holderAtom == XCB_ATOM_NONE) {
     error = "the X server did not answer";
     return nullptr;
   }
@@ -84,13 +101,17 @@ std::unique_ptr<X11InstanceGuard> X11InstanceGuard::Claim(const std::string& dis
   xcb_create_window(c, XCB_COPY_FROM_PARENT, guard->owner_, screens.data->root, -1, -1, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
                     &overrideRedirect);
+  // The name goes on before the selection is taken, so whoever sees the selection sees it.
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, guard->owner_, holderAtom, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(program.size()), program.data());
   // Look and take under a server grab, so two programs started together cannot both win.
   xcb_grab_server(c);
   const xcb_window_t owner = SelectionOwner(c, selection);
   if (owner == XCB_WINDOW_NONE) {
     xcb_set_selection_owner(c, guard->owner_, selection, XCB_CURRENT_TIME);
   } else {
-    runningWindow = PublishedWindow(c, owner, guard->windowAtom_);
+    holder.program = HolderName(c, owner, holderAtom);
+    holder.window = PublishedWindow(c, owner, guard->windowAtom_);
   }
   xcb_ungrab_server(c);
   const bool ours = owner == XCB_WINDOW_NONE && SelectionOwner(c, selection) == guard->owner_;
@@ -110,6 +131,13 @@ void X11InstanceGuard::PublishWindow(WindowId window) {
   const auto id = static_cast<std::uint32_t>(window);
   xcb_change_property(c_, XCB_PROP_MODE_REPLACE, owner_, windowAtom_, XCB_ATOM_WINDOW, 32, 1, &id);
   xcb_flush(c_);
+}
+
+std::unique_ptr<PlayerGuard> ClaimPlayerGuard(const std::string& display,
+                                              const std::string& program,
+                                              PlayerGuard::Outcome& outcome,
+                                              PlayerGuard::Holder& holder, std::string& error) {
+  return X11InstanceGuard::Claim(display, program, outcome, holder, error);
 }
 
 }  // namespace quillon

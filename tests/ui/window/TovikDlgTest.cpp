@@ -5,6 +5,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <thread>
 
 #include "tests/support/RecordingMonitor.h"
@@ -257,6 +264,77 @@ TEST_F(TovikDlgTest, BestValueModeAdvisesTheBestHoldAndShowsItsValue) {
   monitor.stateWord = HandDealt;
   EXPECT_EQ(arrows(), "00000");
   EXPECT_EQ(window->face()->toolTip(), "");
+}
+
+// A pay table the best-value advice cannot use is told once, where a failed save is told,
+// the advice then names the table it uses, and nothing waits on the file: neither the
+// advice nor closing the window.
+TEST(TovikDlgPayTable, AnUnusableTableIsToldOnceAndFullPayAdvises) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "quillon-paytable-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir / "big.txt").string();
+  { std::ofstream(big) << "name: big\n"; }
+  fs::resize_file(big, 100u * 1024 * 1024);
+  const std::string nul = (dir / "nul.txt").string();
+  std::ofstream(nul, std::ios::binary) << std::string("name: x\nfour of a kind: 2\0", 26);
+
+  const struct {
+    const char* name;
+    std::string table;
+    std::string reason;
+  } cases[] = {
+      {"a FIFO", fifo, fifo + ": is not a regular file"},
+      {"/dev/zero", "/dev/zero", "/dev/zero: is not a regular file"},
+      {"a directory", dir.string(), dir.string() + ": is a directory"},
+      {"100 MB", big, big + ": is larger than 65536 bytes"},
+      {"a NUL byte", nul, nul + ": line 2: holds a NUL byte, so it is not a text file"},
+      {"no such table", "nonesuch",
+       "unknown pay table \"nonesuch\" (neither a built-in name nor a readable file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingMonitor monitor;
+    std::vector<std::pair<QString, QString>> told;
+    WindowEnvironment environment;
+    environment.tickCount = [] { return 1000u; };
+    environment.cursorPos = [] { return PortPoint{}; };
+    environment.settingsFile = dir / "Brisolt.ini";
+    environment.reportPayTableError = [&](const QString& table, const QString& reason) {
+      told.emplace_back(table, reason);
+    };
+    auto window = std::make_unique<CTovikDlg>(monitor, environment);
+    window->settings().Strategy = "best";
+    window->settings().PayTable = c.table;
+    window->ApplyWindowSettings();
+    auto built = std::async(std::launch::async, [&] { window->advisor().WaitUntilBuilt(); });
+    if (built.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the advice is still reading " << c.table;
+      std::abort();  // its thread is stuck in the file: nothing else can end it
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first.toStdString(), c.table);
+    EXPECT_EQ(told[0].second.toStdString(), c.reason);
+
+    QImage image(227, 328, QImage::Format_RGB32);
+    {
+      QPainter painter(&image);
+      window->PaintFace(painter);
+    }
+    EXPECT_EQ(window->face()->toolTip().toStdString(),
+              "Best expected value, pay table full-pay (" + c.reason + "; full-pay is used)");
+    // Applying the same settings again (OK in Options) does not tell it again.
+    window->ApplyWindowSettings();
+    window->advisor().WaitUntilBuilt();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1u);
+    window.reset();
+  }
+  fs::remove_all(dir);
 }
 
 // Counts the paints of a widget.

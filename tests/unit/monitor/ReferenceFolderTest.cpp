@@ -2,6 +2,7 @@
 // that the monitor then reads with what was loaded.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,7 +92,15 @@ TEST_F(ReferenceFolderTest, BadFilesFallBackToTheCompiledInOneAndSayWhy) {
          ASSERT_TRUE(SaveBmp(image, Path(kRefLogo)));
        },
        "is 30x31, the logo must be 31x31"},
-      {"a folder", [&] { fs::create_directory(Path(kRefLogo)); }, "cannot be read"},
+      {"a folder", [&] { fs::create_directory(Path(kRefLogo)); }, "is a directory"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Path(kRefLogo).c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"100 MB",
+       [&] {
+         WriteBytes(kRefLogo, "");
+         fs::resize_file(Path(kRefLogo), 100u * 1024 * 1024);
+       },
+       "is larger than 1048576 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

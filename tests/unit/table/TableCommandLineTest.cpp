@@ -111,8 +111,8 @@ TEST_F(TableCommandLineTest, FileOptionsRefuseWhatIsNotAFile) {
   });
 
   const std::pair<std::string, const char*> deals[] = {
-      {dir_.string(), "it is a directory"},
-      {fifo, "it is not a regular file"},
+      {dir_.string(), "\": is a directory"},
+      {fifo, "\": is not a regular file"},
   };
   for (const auto& [path, want] : deals) {
     TableProgramOptions o;

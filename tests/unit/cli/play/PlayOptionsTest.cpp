@@ -19,6 +19,14 @@ TEST(PlayOptionsTest, ReadsLimitsSettingsAndDisplay) {
   EXPECT_EQ(options.seconds, 0);
   EXPECT_EQ(options.settingsFile, "a b.ini");
   EXPECT_EQ(options.display, ":3");
+  EXPECT_TRUE(options.strategy.empty());
+  EXPECT_TRUE(options.payTable.empty());
+
+  PlayOptions advice;
+  ASSERT_EQ(ParsePlayOptions({"--strategy", "best", "--paytable", "17-7-5"}, advice, message),
+            ParseResult::kRun);
+  EXPECT_EQ(advice.strategy, "best");
+  EXPECT_EQ(advice.payTable, "17-7-5");
 
   PlayOptions none;
   ASSERT_EQ(ParsePlayOptions({}, none, message), ParseResult::kRun);
@@ -43,6 +51,9 @@ TEST(PlayOptionsTest, BadArgumentsAreErrorsThatNameTheProblem) {
       {{"--settings", ""}, "--settings needs a value"},
       {{"--display"}, "--display needs a value"},
       {{"--fast"}, "unknown option '--fast'"},
+      {{"--strategy"}, "--strategy needs rules or best"},
+      {{"--strategy", "Best"}, "unknown strategy 'Best' (rules or best)"},
+      {{"--paytable", ""}, "--paytable needs a value"},
   };
   for (const Case& c : cases) {
     PlayOptions options;
