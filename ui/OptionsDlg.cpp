@@ -215,6 +215,7 @@ void COptionsDlg::DataExchangeIn() {
   shownSoundFile_ = soundFile_->text();
   strategy_->setCurrentIndex(settings.Strategy == "best" ? 1 : 0);
   payTable_->setEditText(QString::fromStdString(settings.PayTable));
+  shownPayTable_ = payTable_->currentText();
 }
 
 void COptionsDlg::DataExchangeOut() {
@@ -227,8 +228,12 @@ void COptionsDlg::DataExchangeOut() {
   // longer than the box holds.
   if (soundFile_->text() != shownSoundFile_) settings.SoundFile = soundFile_->text().toStdString();
   settings.Strategy = strategy_->currentData().toString().toStdString();
-  const QString table = payTable_->currentText().trimmed();
-  settings.PayTable = table.isEmpty() ? Settings{}.PayTable : table.toStdString();
+  // The pay table's name follows the same rule as the sound file's: a path that is not UTF-8
+  // is kept as it was read unless the user changed what the box showed.
+  if (payTable_->currentText() != shownPayTable_) {
+    const QString table = payTable_->currentText().trimmed();
+    settings.PayTable = table.isEmpty() ? Settings{}.PayTable : table.toStdString();
+  }
 }
 
 void COptionsDlg::UpdateControls() {

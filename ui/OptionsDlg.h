@@ -77,6 +77,7 @@ class COptionsDlg : public QDialog {
 
   bool initialised_ = false;
   QString shownSoundFile_;
+  QString shownPayTable_;  // what the pay table box showed, for the same rule
   QCheckBox* alwaysOnTop_ = nullptr;
   QCheckBox* alwaysHint_ = nullptr;
   QCheckBox* minimizeToTray_ = nullptr;

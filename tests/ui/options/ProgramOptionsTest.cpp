@@ -202,6 +202,44 @@ TEST_F(ProgramOptions, OkKeepsWhatTheUserDidNotTouch) {
   }
 }
 
+// A value in Latin-1 survives OK byte for byte wherever it stands when nobody touched it:
+// the two names the dialog shows (the sound file, the pay table) and keys of every section
+// that the program does not know.
+TEST_F(ProgramOptions, OkKeepsLatinOneValuesOfEverySection) {
+  const std::string latin = "caf\xe9";
+  const std::string table = "/tmp/t\xe9.txt";
+  const std::vector<std::string> lines = {
+      "[SPEED]",     "PlaySpeed:=500",        "Note:=" + latin,
+      "[GENERAL]",   "AlwaysHint:=1",         "Note:=" + latin,
+      "[AUTO-PLAY]", "PlayTime:=0",           "Note:=" + latin,
+      "[SOUND]",     "SoundFile:=" + latin + ".wav", "Note:=" + latin,
+      "[GAME]",      "BetValue:=-1",          "Note:=" + latin,
+      "[STRATEGY]",  "Strategy:=rules",       "PayTable:=" + table, "Note:=" + latin,
+      "[" + latin + "]", "Note:=" + latin,
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  Open();
+  EXPECT_EQ(window->settings().PayTable, table);
+  window->runOptionsDialog = [](COptionsDlg& dlg) {
+    dlg.show();
+    Control<QCheckBox>(dlg, COptionsDlg::IDC_ALWAYS_HINT)->click();
+    Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
+    return dlg.result();
+  };
+  window->OnProgramOptions();
+  EXPECT_EQ(window->settings().AlwaysHint, 0);
+  EXPECT_EQ(window->settings().PayTable, table);
+  // The keys the file lacked are added to their sections, nothing else changes.
+  const std::string saved = "\n" + Read(file);
+  for (const std::string& line : lines) {
+    if (line == "AlwaysHint:=1") continue;
+    EXPECT_NE(saved.find("\n" + line + "\n"), std::string::npos) << line << "\n" << saved;
+  }
+  EXPECT_NE(saved.find("\nAlwaysHint:=0\n"), std::string::npos) << saved;
+}
+
 // Typing into the sound file box still takes what was typed.
 TEST_F(ProgramOptions, AnEditedSoundFileIsSavedAsTyped) {
   std::ofstream(file, std::ios::binary) << "[SOUND]\nPlaySoundOnStart2:=1\nSoundFile:=jos\xe9\n";
