@@ -52,10 +52,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Quillon finds a joker-wild video poker game on the X desktop, reads its
 screen and shows which cards to hold. It can also play on its own.
 
-The package holds the assistant (quillon), a practice table to play on
-(quillon-table) and two command-line tools: quillon-hold tells the holds
-for hands written as text, quillon-watch prints what the assistant reads
-from the game.")
+The package holds six programs: the assistant (quillon), a practice table
+to play on (quillon-table) and four command-line tools: quillon-hold tells
+the holds for hands written as text, quillon-watch prints what the
+assistant reads from the game, quillon-play plays it without the window,
+and quillon-calibrate teaches Quillon the pictures of another skin.")
 # Not "games": Debian keeps that section for programs in /usr/games, and these are tools
 # installed in /usr/bin.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

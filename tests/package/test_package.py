@@ -28,7 +28,8 @@ from quillon_e2e import Desktop, E2EError, Workdir, wait_for, kill_tree  # noqa:
 
 ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
 # At least these; every program the package holds is checked.
-REQUIRED_PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch"]
+REQUIRED_PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch",
+                     "quillon-play", "quillon-calibrate"]
 # Nothing may reach an outside address: the ticker is pointed at a closed loopback port.
 TICKER = "http://127.0.0.1:9/ticker.txt"
 
@@ -67,6 +68,14 @@ class PackageTest(unittest.TestCase):
                                capture_output=True, text=True, timeout=30)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
                              (0, "%s %s\n" % (name, ARGS.version), ""), name)
+
+    def test_description_names_every_program(self):
+        description = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Description"],
+                                     capture_output=True, text=True, check=True).stdout
+        self.assertIn("six programs", description)
+        for name in self.programs:
+            self.assertRegex(description, r"\(%s\)|\b%s\b" % (name, name), name)
+        self.assertEqual(len(self.programs), 6, self.programs)
 
     def test_every_program_has_a_manual_page(self):
         for name in self.programs:
