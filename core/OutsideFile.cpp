@@ -65,8 +65,8 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
     return Fail(FileReadStatus::kDirectory, "is a directory", bytes, why);
   }
   // A pipe's server may be busy; opening one of its instances never waits for it.
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
@@ -130,8 +130,8 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
   struct stat st {};
   FileReadStatus status = FileReadStatus::kOk;
   if (::fstat(fd, &st) != 0) {
-    status = Fail(FileReadStatus::kUnreadable, std::string("cannot be read: ") + std::strerror(errno),
-                  bytes, why);
+    status = Fail(FileReadStatus::kUnreadable,
+                  std::string("cannot be read: ") + std::strerror(errno), bytes, why);
   } else if (S_ISDIR(st.st_mode)) {
     status = Fail(FileReadStatus::kDirectory, "is a directory", bytes, why);
   } else if (!S_ISREG(st.st_mode)) {
@@ -177,7 +177,8 @@ FileReadStatus ReadTextFile(const std::filesystem::path& path, std::size_t maxBy
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   const std::size_t nul = text.find('\0');
   if (nul != std::string::npos) {
-    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+    const auto line =
+        1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
     text.clear();
     why = "line " + std::to_string(line) + ": holds a NUL byte, so it is not a text file";
     return FileReadStatus::kNotText;

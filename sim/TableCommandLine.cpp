@@ -163,7 +163,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
       std::string text;
       std::string why;
       if (ReadTextFile(v, kDealsFileLimit, text, why) != FileReadStatus::kOk) {
-        message = "cannot read the deals file \"" + v + "\": " + why;
+        message = "cannot read the deals file " + v + ": " + why;
         return CommandLineResult::kError;
       }
       std::string error;

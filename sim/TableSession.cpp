@@ -110,7 +110,8 @@ void TableSession::LogHand() {
   if (log_ == nullptr) return;
   const std::string line = HandRecordJson(game_.LastHand()) + "\n";
   if (std::fputs(line.c_str(), log_) < 0 || std::fflush(log_) != 0) {
-    PrintMessage(stderr, "quillon-table", std::string("writing the hand log failed: ") + std::strerror(errno));
+    PrintMessage(stderr, "quillon-table",
+                 std::string("writing the hand log failed: ") + std::strerror(errno));
   }
 }
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cli/common/StandardOptions.h"
-#include "core/TerminalText.h"
 #include "control/MonitorSurface.h"
+#include "core/TerminalText.h"
 #include "monitor/GameMonitor.h"
 #include "platform/NativeDesktop.h"
+#include "platform/PlayerGuard.h"
 #include "settings/SettingsLocation.h"
 #include "ui/AssistantCommandLine.h"
-#include "platform/PlayerGuard.h"
 #include "ui/TovikDlg.h"
 
 namespace quillon {
@@ -49,8 +49,7 @@ int CTovikApp::Run(int& argc, char** argv) {
   PlayerGuard::Outcome outcome = PlayerGuard::Outcome::kFailed;
   PlayerGuard::Holder holder;
   std::string guardError;
-  std::unique_ptr<PlayerGuard> guard =
-      ClaimPlayerGuard("", "quillon", outcome, holder, guardError);
+  std::unique_ptr<PlayerGuard> guard = ClaimPlayerGuard("", "quillon", outcome, holder, guardError);
   if (outcome == PlayerGuard::Outcome::kAlreadyRunning) {
     if (holder.program == "quillon-play") {
       std::fprintf(stderr,
@@ -59,8 +58,9 @@ int CTovikApp::Run(int& argc, char** argv) {
       return 0;
     }
     if (holder.window != 0) port->BringToFront(holder.window);
-    std::fprintf(stderr, "quillon: already running for this user on this display; %s\n",
-                 holder.window != 0 ? "brought its window to the front" : "its window is not up yet");
+    std::fprintf(
+        stderr, "quillon: already running for this user on this display; %s\n",
+        holder.window != 0 ? "brought its window to the front" : "its window is not up yet");
     return 0;
   }
   if (!guard) {

@@ -16,15 +16,15 @@
 #include <cstdlib>
 
 #include "core/TerminalText.h"
-#include "ticker/TickerStart.h"
 #include "settings/Config.h"
 #include "settings/SettingsLocation.h"
+#include "ticker/TickerStart.h"
 #include "ui/HoverButton.h"
 #include "ui/Menus.h"
 #include "ui/OptionsDlg.h"
+#include "ui/ResourceImage.h"
 #include "ui/Sound.h"
 #include "ui/TrayMinimize.h"
-#include "ui/ResourceImage.h"
 #include "ui/WindowLayout.h"
 
 namespace quillon {

@@ -225,7 +225,8 @@ int RunBatch(const std::function<bool(const GameSnapshot&, std::string& out, std
   }
   if (!flush()) return kExitIoError;
   if (reader.failed()) {
-    PrintMessage(stderr, "quillon-hold", std::string("cannot read the hands: ") + std::strerror(errno));
+    PrintMessage(stderr, "quillon-hold",
+                 std::string("cannot read the hands: ") + std::strerror(errno));
     return kExitIoError;
   }
   return kExitOk;

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   // Playing with the defaults in place of the file asked for would be playing something
   // nobody chose: a file that is there but cannot be read stops the start, like a missing one.
   if (std::string problem; !LoadSettings(settings, settingsFile, &problem)) {
-    PrintMessage(stderr, "quillon-play", "the settings file " + settingsFile.string() + ": " + problem);
+    PrintMessage(stderr, "quillon-play",
+                 "the settings file " + settingsFile.string() + ": " + problem);
     return 2;
   }
   if (!options.strategy.empty()) settings.Strategy = options.strategy;

@@ -83,8 +83,9 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
   if (advisor_ != nullptr && advisor_->bestChosen()) {
     const HoldAdvisor::Advice best = advisor_->AdviseCopy(reading.snapshot, reading.bet);
     // The description names the pay table, whose name comes from the user's file.
-    out += "  " + (best.best ? Printable(advisor_->DescribeAdvice(reading.snapshot, best))
-                             : std::string("Best hold: needs all five cards read")) +
+    out += "  " +
+           (best.best ? Printable(advisor_->DescribeAdvice(reading.snapshot, best))
+                      : std::string("Best hold: needs all five cards read")) +
            "\n";
   }
   return out;

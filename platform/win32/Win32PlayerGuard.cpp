@@ -51,8 +51,8 @@ std::unique_ptr<PlayerGuard> ClaimPlayerGuard(const std::string&, const std::str
   holder = PlayerGuard::Holder{};
   // Creating and finding out whether it was already there is one step, so two programs
   // started together cannot both be first.
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      sizeof(Shared), kName);
+  HANDLE mapping =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), kName);
   const DWORD created = GetLastError();
   if (mapping == nullptr) {
     error = "cannot create the named block (error " + std::to_string(created) + ")";

@@ -65,9 +65,9 @@ X11InstanceGuard::~X11InstanceGuard() {
 }
 
 std::unique_ptr<X11InstanceGuard> X11InstanceGuard::Claim(const std::string& display,
-                                                         const std::string& program,
-                                                         Outcome& outcome, Holder& holder,
-                                                         std::string& error) {
+                                                          const std::string& program,
+                                                          Outcome& outcome, Holder& holder,
+                                                          std::string& error) {
   outcome = Outcome::kFailed;
   holder = Holder{};
   std::unique_ptr<X11InstanceGuard> guard(new X11InstanceGuard);

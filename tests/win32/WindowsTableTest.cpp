@@ -190,5 +190,38 @@ TEST_F(WindowsTableTest, PlayExePlaysTenHandsAsAdvisedAndAnswersTheLeaveQuestion
   }
 }
 
+// One player per session: a second quillon-play.exe refuses to start while the first plays,
+// and starts once the first has gone.
+TEST_F(WindowsTableTest, ASecondPlayerRefusesWhileTheFirstPlays) {
+  std::ofstream(dir_ / "play.ini") << "[SPEED]\nPlaySpeed:=100\n";
+  const std::string settings = (dir_ / "play.ini").string();
+  ASSERT_TRUE(play_.Start({PLAY_EXE, "--settings", settings}, (dir_ / "first.log").string()));
+  ASSERT_TRUE(WaitFor(60, [&] {
+    return test::ReadAll(dir_ / "first.log").find("NoGame") != std::string::npos;
+  })) << test::ReadAll(dir_ / "first.log");
+
+  test::WinProcess second;
+  ASSERT_TRUE(second.Start({PLAY_EXE, "--settings", settings, "--seconds", "30"},
+                           (dir_ / "second.log").string()));
+  const std::optional<int> status = second.WaitExit(60);
+  const std::string said = test::ReadAll(dir_ / "second.log");
+  ASSERT_TRUE(status.has_value()) << "the second player kept running:\n" << said;
+  EXPECT_EQ(*status, 1) << said;
+  EXPECT_NE(said.find("quillon-play: quillon-play is already playing for this user on this "
+                      "display; not starting"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(play_.WaitExit(0).has_value()) << "the first player stopped";
+
+  // The guard goes with the first player: a start after it has gone plays.
+  play_.Stop();
+  test::WinProcess third;
+  ASSERT_TRUE(third.Start({PLAY_EXE, "--settings", settings, "--seconds", "1"},
+                          (dir_ / "third.log").string()));
+  const std::optional<int> thirdStatus = third.WaitExit(60);
+  ASSERT_TRUE(thirdStatus.has_value());
+  EXPECT_EQ(*thirdStatus, 0) << test::ReadAll(dir_ / "third.log");
+}
+
 }  // namespace
 }  // namespace quillon

@@ -29,23 +29,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// quillon-hold's masks ("01100") for the dealt cards of each hand, in order.
-std::vector<std::string> HoldAdvice(const std::vector<test::LoggedHand>& hands,
-                                    const fs::path& dir) {
+// quillon-hold's masks ("01100") for the dealt cards of each hand, in order; `options` are
+// quillon-hold's own (a strategy, a pay table).
+std::vector<std::string> HoldAdvice(const std::vector<test::LoggedHand>& hands, const fs::path& dir,
+                                    const std::string& options = "") {
   std::ofstream dealt(dir / "dealt.txt");
   for (const test::LoggedHand& h : hands) {
     for (const std::string& card : h.dealt) dealt << card << ' ';
     dealt << '\n';
   }
   dealt.close();
-  const std::string command = std::string(HOLD_BIN) + " --batch < " + (dir / "dealt.txt").string() +
-                              " > " + (dir / "advice.txt").string();
+  const std::string command = std::string(HOLD_BIN) + " --batch " + options + " < " +
+                              (dir / "dealt.txt").string() + " > " + (dir / "advice.txt").string();
   if (std::system(command.c_str()) != 0) return {};
+  // The rules write "code mask", the best strategy "mask value".
+  const bool best = options.find("best") != std::string::npos;
   std::istringstream answers(test::ReadAll(dir / "advice.txt"));
   std::vector<std::string> masks;
-  int code = 0;
-  std::string mask;
-  while (answers >> code >> mask) masks.push_back(mask);
+  std::string first, second;
+  while (answers >> first >> second) masks.push_back(best ? first : second);
   return masks;
 }
 
@@ -120,18 +122,76 @@ TEST_F(PlayCommandTest, TenHandsAreHeldAsAdvisedThenItStops) {
   }
 }
 
-TEST_F(PlayCommandTest, InterruptStopsPlayCleanly) {
+// Best play as AUTOPLAY plays it: the strategy and the pay table from the settings, or from
+// the command line over them. Every hold equals quillon-hold's best hold for the same table.
+TEST_F(PlayCommandTest, InBestModeEveryHoldIsTheBestHold) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string ini;
+    std::string holdOptions;
+  } cases[] = {
+      {"from the settings",
+       {"--hands", "20"},
+       "[SPEED]\nPlaySpeed:=100\n[STRATEGY]\nStrategy:=best\nPayTable:=full-pay\n",
+       "--strategy best --paytable full-pay"},
+      {"from the command line",
+       {"--hands", "20", "--strategy", "best", "--paytable", "17-7-5"},
+       "[SPEED]\nPlaySpeed:=100\n[STRATEGY]\nStrategy:=rules\n",
+       "--strategy best --paytable 17-7-5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(handLog_);
+    fs::remove(output_);
+    ASSERT_NO_FATAL_FAILURE(StartTable());
+    ASSERT_NO_FATAL_FAILURE(StartPlay(c.args, c.ini));
+    const std::optional<int> status = play_.WaitExit(300);
+    ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << test::ReadAll(output_);
+    EXPECT_EQ(*status, 0) << test::ReadAll(output_);
+    EXPECT_NE(test::ReadAll(output_).find("holds of best expected value"), std::string::npos)
+        << test::ReadAll(output_);
+    table_.Stop();
+
+    const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog_.string());
+    ASSERT_EQ(hands.size(), 20u) << test::ReadAll(handLog_);
+    const std::vector<std::string> best = HoldAdvice(hands, dir_, c.holdOptions);
+    const std::vector<std::string> rules = HoldAdvice(hands, dir_);
+    ASSERT_EQ(best.size(), hands.size());
+    ASSERT_EQ(rules.size(), hands.size());
+    int differFromRules = 0;
+    for (std::size_t i = 0; i < hands.size(); ++i) {
+      EXPECT_EQ(hands[i].bet, 5) << "hand " << i;
+      std::string held;
+      for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+      EXPECT_EQ(held, best[i]) << "hand " << hands[i].hand;
+      differFromRules += best[i] != rules[i] ? 1 : 0;
+    }
+    // The seed deals hands where the two strategies part, so the check can tell them apart.
+    EXPECT_GT(differFromRules, 0);
+  }
+}
+
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) all stop play the same way: status 0 and
+// the summary line.
+TEST_F(PlayCommandTest, EverySignalStopsPlayWithItsSummary) {
   ASSERT_NO_FATAL_FAILURE(StartTable());
-  ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
-  ASSERT_TRUE(
-      test::Eventually([&] { return !test::ReadHandLog(handLog_.string()).empty(); }, 120, 50))
-      << test::ReadAll(output_);
-  play_.Kill(SIGINT);
-  const std::optional<int> status = play_.WaitExit(0);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 0);
-  const std::string output = test::ReadAll(output_);
-  EXPECT_NE(output.find("interrupted"), std::string::npos) << output;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::size_t before = test::ReadHandLog(handLog_.string()).size();
+    ASSERT_NO_FATAL_FAILURE(StartPlay({}, "[SPEED]\nPlaySpeed:=100\n"));
+    ASSERT_TRUE(test::Eventually(
+        [&] { return test::ReadHandLog(handLog_.string()).size() > before; }, 120, 50))
+        << test::ReadAll(output_);
+    play_.Kill(signal);
+    const std::optional<int> status = play_.WaitExit(0);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    const std::string output = test::ReadAll(output_);
+    EXPECT_NE(output.find("quillon-play: stopped after "), std::string::npos) << output;
+    EXPECT_NE(output.find(": interrupted"), std::string::npos) << output;
+    fs::remove(output_);
+  }
 }
 
 TEST_F(PlayCommandTest, MovingTheMousePausesPlay) {

@@ -209,13 +209,27 @@ TEST_F(ProgramOptions, OkKeepsLatinOneValuesOfEverySection) {
   const std::string latin = "caf\xe9";
   const std::string table = "/tmp/t\xe9.txt";
   const std::vector<std::string> lines = {
-      "[SPEED]",     "PlaySpeed:=500",        "Note:=" + latin,
-      "[GENERAL]",   "AlwaysHint:=1",         "Note:=" + latin,
-      "[AUTO-PLAY]", "PlayTime:=0",           "Note:=" + latin,
-      "[SOUND]",     "SoundFile:=" + latin + ".wav", "Note:=" + latin,
-      "[GAME]",      "BetValue:=-1",          "Note:=" + latin,
-      "[STRATEGY]",  "Strategy:=rules",       "PayTable:=" + table, "Note:=" + latin,
-      "[" + latin + "]", "Note:=" + latin,
+      "[SPEED]",
+      "PlaySpeed:=500",
+      "Note:=" + latin,
+      "[GENERAL]",
+      "AlwaysHint:=1",
+      "Note:=" + latin,
+      "[AUTO-PLAY]",
+      "PlayTime:=0",
+      "Note:=" + latin,
+      "[SOUND]",
+      "SoundFile:=" + latin + ".wav",
+      "Note:=" + latin,
+      "[GAME]",
+      "BetValue:=-1",
+      "Note:=" + latin,
+      "[STRATEGY]",
+      "Strategy:=rules",
+      "PayTable:=" + table,
+      "Note:=" + latin,
+      "[" + latin + "]",
+      "Note:=" + latin,
   };
   std::string text;
   for (const std::string& line : lines) text += line + "\n";

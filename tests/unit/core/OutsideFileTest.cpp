@@ -3,13 +3,21 @@
 // have fixed outcomes.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <random>
 #include <string>
 
 #include "core/OutsideFile.h"
@@ -22,11 +30,32 @@ namespace fs = std::filesystem;
 class OutsideFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillon-outside-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ =
+        fs::temp_directory_path() / ("quillon-outside-" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(fs::create_directory(dir_));
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+#ifdef _WIN32
+    if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+#endif
+    fs::remove_all(dir_);
+  }
+
+  // A pipe that nothing writes into: a FIFO, or on Windows a named pipe's server end.
+  std::string MakePipe() {
+#ifdef _WIN32
+    const std::string name =
+        "\\\\.\\pipe\\quillon-outside-" + std::to_string(GetCurrentProcessId());
+    pipe_ =
+        CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    EXPECT_NE(pipe_, INVALID_HANDLE_VALUE);
+    return name;
+#else
+    const std::string fifo = (dir_ / "fifo").string();
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    return fifo;
+#endif
+  }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
@@ -35,6 +64,9 @@ class OutsideFileTest : public ::testing::Test {
   }
 
   fs::path dir_;
+#ifdef _WIN32
+  HANDLE pipe_ = INVALID_HANDLE_VALUE;
+#endif
 };
 
 struct ReadOutcome {
@@ -60,8 +92,12 @@ ReadOutcome ReadWithDeadline(const std::string& path, std::size_t limit, bool te
 }
 
 TEST_F(OutsideFileTest, EveryKindOfPathHasItsOutcome) {
-  const std::string fifo = (dir_ / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifo = MakePipe();
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/zero";
+#endif
   const std::string big = (dir_ / "big").string();
   { std::ofstream(big, std::ios::binary); }
   fs::resize_file(big, 100u * 1024 * 1024);  // sparse: 100 MB without writing them
@@ -76,22 +112,25 @@ TEST_F(OutsideFileTest, EveryKindOfPathHasItsOutcome) {
     std::string text_or_why;
   } cases[] = {
       {"plain text", Write("plain", "a: 1\nb: 2\n"), true, FileReadStatus::kOk, "a: 1\nb: 2\n"},
-      {"byte-order mark dropped", Write("bom", "\xEF\xBB\xBF" "a: 1\n"), true, FileReadStatus::kOk,
-       "a: 1\n"},
+      {"byte-order mark dropped",
+       Write("bom",
+             "\xEF\xBB\xBF"
+             "a: 1\n"),
+       true, FileReadStatus::kOk, "a: 1\n"},
       {"byte-order mark kept in bytes", Write("bom2", "\xEF\xBB\xBFz"), false, FileReadStatus::kOk,
        "\xEF\xBB\xBFz"},
-      {"NUL on line 3", Write("nul", std::string("a\nb\nc\0d\n", 8)), true,
+      {"NUL on line 3", Write("has-nul", std::string("a\nb\nc\0d\n", 8)), true,
        FileReadStatus::kNotText, "line 3: holds a NUL byte, so it is not a text file"},
-      {"NUL in bytes is fine", Write("nul2", std::string("a\0b", 3)), false, FileReadStatus::kOk,
-       std::string("a\0b", 3)},
+      {"NUL in bytes is fine", Write("has-nul-bytes", std::string("a\0b", 3)), false,
+       FileReadStatus::kOk, std::string("a\0b", 3)},
       {"empty", Write("empty", ""), true, FileReadStatus::kOk, ""},
       {"at the limit", atLimit, true, FileReadStatus::kOk, std::string(1024, 'x')},
       {"one past the limit", justOver, true, FileReadStatus::kTooLarge,
        "is larger than 1024 bytes"},
       {"100 MB", big, false, FileReadStatus::kTooLarge, "is larger than 1024 bytes"},
       {"directory", dir_.string(), true, FileReadStatus::kDirectory, "is a directory"},
-      {"FIFO without a writer", fifo, true, FileReadStatus::kNotRegular, "is not a regular file"},
-      {"/dev/zero", "/dev/zero", false, FileReadStatus::kNotRegular, "is not a regular file"},
+      {"a pipe without a writer", fifo, true, FileReadStatus::kNotRegular, "is not a regular file"},
+      {"a device", device, false, FileReadStatus::kNotRegular, "is not a regular file"},
       {"missing", (dir_ / "none").string(), true, FileReadStatus::kMissing, "does not exist"},
       {"below a file", atLimit + "/x", true, FileReadStatus::kMissing, "does not exist"},
   };

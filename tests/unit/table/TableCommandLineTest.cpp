@@ -110,9 +110,9 @@ TEST_F(TableCommandLineTest, FileOptionsRefuseWhatIsNotAFile) {
     written = true;
   });
 
-  const std::pair<std::string, const char*> deals[] = {
-      {dir_.string(), "\": is a directory"},
-      {fifo, "\": is not a regular file"},
+  const std::pair<std::string, std::string> deals[] = {
+      {dir_.string(), "cannot read the deals file " + dir_.string() + ": is a directory"},
+      {fifo, "cannot read the deals file " + fifo + ": is not a regular file"},
   };
   for (const auto& [path, want] : deals) {
     TableProgramOptions o;

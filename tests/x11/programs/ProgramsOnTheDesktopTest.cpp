@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -190,6 +191,105 @@ TEST(ProgramsOnTheDesktop, ASecondAssistantShowsTheFirstAndLeaves) {
       test::Eventually([&] { return TopLevelsTitled(*desktop, kCaption).size() == 1; }, 30, 50))
       << test::ReadAll(log("third.log"));
   EXPECT_TRUE(third.running()) << test::ReadAll(log("third.log"));
+}
+
+// One player per user and display, whichever two of the assistant and quillon-play meet: the
+// second refuses in one line (the assistant with status 0, as when it raises the first;
+// quillon-play with status 1) and the first goes on.
+TEST(ProgramsOnTheDesktop, OnePlayerPerDisplay) {
+  test::XSession session;
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  const ScratchDir dir("quillon-one-player");
+  const fs::path quillon = dir.path() / "quillon";
+  test::CopyProgramWithModules(QUILLON_BIN, quillon);
+  std::ofstream(dir.path() / "Brisolt.ini") << "[SPEED]\nPlaySpeed:=100\n";
+  const std::vector<std::string> assistant = {quillon.string(), "--ticker-url",
+                                              test::kClosedTickerUrl};
+  const std::vector<std::string> player = {PLAY_BIN, "--settings",
+                                           (dir.path() / "Brisolt.ini").string()};
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, second;
+    std::string firstUp;  // what the first prints once it holds the display
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"quillon-play, then quillon-play", player, player, "NoGame", 1,
+       "quillon-play: quillon-play is already playing for this user on this display; not "
+       "starting"},
+      {"quillon, then quillon-play", assistant, player, "", 1,
+       "quillon-play: quillon is already playing for this user on this display; not starting"},
+      {"quillon-play, then quillon", player, assistant, "NoGame", 0,
+       "quillon: quillon-play is playing for this user on this display; stop it first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path firstLog = dir.path() / "first.log", secondLog = dir.path() / "second.log";
+    fs::remove(firstLog);
+    fs::remove(secondLog);
+    test::ChildProcess first(c.first, firstLog.string());
+    ASSERT_TRUE(test::Eventually(
+        [&] {
+          return c.firstUp.empty() ? HasTopLevelTitled(session.display(), kCaption)
+                                   : test::ReadAll(firstLog).find(c.firstUp) != std::string::npos;
+        },
+        30, 50))
+        << test::ReadAll(firstLog);
+    test::ChildProcess second(c.second, secondLog.string());
+    const std::optional<int> status = second.WaitExit(30);
+    ASSERT_TRUE(status.has_value())
+        << "the second player kept running: " << test::ReadAll(secondLog);
+    EXPECT_EQ(*status, c.status) << test::ReadAll(secondLog);
+    const std::string said = test::ReadAll(secondLog);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(first.running()) << test::ReadAll(firstLog);
+    first.Stop();
+    // Once the first has gone, the second kind starts.
+    test::ChildProcess again(c.second, secondLog.string());
+    EXPECT_FALSE(again.WaitExit(2).has_value()) << test::ReadAll(secondLog);
+  }
+}
+
+// What the programs say of a reference folder named on the command line reaches the
+// terminal escaped, the planted sequence in its name.
+TEST(ProgramsOnTheDesktop, ReferenceFolderNamesAreEscaped) {
+  test::XSession session;
+  std::string error;
+  ASSERT_TRUE(session.Start(error)) << error;
+  const ScratchDir dir("quillon-escaped-refs");
+  const fs::path quillon = dir.path() / "quillon";
+  test::CopyProgramWithModules(QUILLON_BIN, quillon);
+  const std::string planted = "\x1b[31mEVIL\x1b]0;T\x07";
+  const std::string shown = "\\x1b[31mEVIL\\x1b]0;T\\x07";
+  const std::string references = (dir.path() / planted).string();  // no such folder
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {"quillon-watch", {WATCH_BIN, "--seconds", "0", "--references", references}},
+      {"quillon",
+       {quillon.string(), "--ticker-url", test::kClosedTickerUrl, "--references", references}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path log = dir.path() / "output.log";
+    fs::remove(log);
+    test::ChildProcess program(c.argv, log.string());
+    ASSERT_TRUE(test::Eventually(
+        [&] { return test::ReadAll(log).find("not a folder") != std::string::npos; }, 30, 50))
+        << test::ReadAll(log);
+    program.Stop();
+    const std::string out = test::ReadAll(log);
+    EXPECT_EQ(out.find(planted), std::string::npos) << out;
+    EXPECT_NE(out.find(shown + ": not a folder"), std::string::npos) << out;
+    for (char ch : out) {
+      EXPECT_FALSE((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == 0x7f) << out;
+    }
+  }
 }
 
 // Minimised to the tray, the assistant goes on running (and playing) until it is told to
