@@ -1,13 +1,20 @@
 #include "calibrate/Calibrator.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+
+#include "core/OutsideFile.h"
+#include "core/TerminalText.h"
 
 #include "monitor/CanvasLayout.h"
 #include "monitor/GameMonitor.h"
@@ -95,11 +102,6 @@ PixelRows Blank(int width, int height) {
                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0)};
 }
 
-bool Failed(std::string& error, const std::string& message) {
-  error = message;
-  return false;
-}
-
 std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -126,7 +128,8 @@ bool ParseCards(const std::vector<std::string>& words, std::array<Card, 5>& out,
   for (int i = 0; i < 5; ++i) {
     const auto card = ParseCard(words[i]);
     if (!card) {
-      error = "\"" + words[i] + "\" is not a card (rank 2-9 T J Q K A and suit c d h s, or Jk)";
+      error = "\"" + Clipped(words[i]) +
+              "\" is not a card (rank 2-9 T J Q K A and suit c d h s, or Jk)";
       return false;
     }
     for (int j = 0; j < i; ++j) {
@@ -146,7 +149,7 @@ bool ParseCards(const std::vector<std::string>& words, std::array<Card, 5>& out,
 bool ParseCardsLine(const std::string& line, std::array<Card, 5>& cards, std::string& error) {
   const std::vector<std::string> words = Words(line);
   if (words.size() != 5) {
-    error = "wants the five cards, e.g. \"As Td 7c Jk 2h\", not \"" + Trim(line) + "\"";
+    error = "wants the five cards, e.g. \"As Td 7c Jk 2h\", not \"" + Clipped(Trim(line)) + "\"";
     return false;
   }
   return ParseCards(words, cards, error);
@@ -156,7 +159,7 @@ bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& e
   const std::vector<std::string> words = Words(line);
   if (words.size() != 6) {
     error = "wants five cards and the token count, e.g. \"As Td 7c Jk 2h 999\", not \"" +
-            Trim(line) + "\"";
+            Clipped(Trim(line)) + "\"";
     return false;
   }
   std::array<Card, 5> cards{};
@@ -164,7 +167,7 @@ bool ParseAnswerLine(const std::string& line, HandAnswer& answer, std::string& e
   const std::string& count = words[5];
   if (count.empty() || count.size() > 11 ||
       count.find_first_not_of("0123456789") != std::string::npos) {
-    error = "\"" + count + "\" is not a token count";
+    error = "\"" + Clipped(count) + "\" is not a token count";
     return false;
   }
   answer.cards = cards;
@@ -668,46 +671,219 @@ bool Calibrator::Run(ReferenceSet& out, std::string& error) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-bool WriteReferenceFolder(const ReferenceSet& set, const std::string& folder, std::string& error) {
-  namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMarkerText[] =
+    "Quillon reference pictures, written by quillon-calibrate, which replaces this folder "
+    "whole at the next calibration.\n";
+
+// The entry the set goes to: "refs/" and "refs" are one folder, and "." is named by its own
+// name, so that the check and the renames look at the same entry.
+fs::path TargetPath(const std::string& folder) {
+  fs::path path = fs::path(folder).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  if (path.filename() == "." || path.filename() == "..") {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (!ec) path = absolute.lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  }
+  return path;
+}
+
+bool IsSetFile(const std::string& name) {
+  if (name == kReferenceMarkerFile) return true;
+  for (const ReferenceSpec& spec : kReferenceSpecs) {
+    if (name == spec.file) return true;
+  }
+  return false;
+}
+
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "a file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// Why the folder open on `dir` is not a set of ours; empty when it is one.
+std::string ForeignEntries(int dir, const fs::path& target) {
+  DIR* listing = ::fdopendir(dir);
+  if (listing == nullptr) {
+    const std::string why = std::strerror(errno);
+    ::close(dir);
+    return "it cannot be listed (" + why + ")";
+  }
+  std::vector<std::pair<std::string, std::string>> foreign;  // name, what it is
+  std::string unreadable;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      foreign.emplace_back(name,
+                           std::string("which cannot be examined (") + std::strerror(errno) + ")");
+    } else if (!IsSetFile(name)) {
+      foreign.emplace_back(name, S_ISREG(st.st_mode) ? "" : KindOf(st.st_mode));
+    } else if (!S_ISREG(st.st_mode)) {
+      foreign.emplace_back(name, KindOf(st.st_mode));
+    } else if (name == kReferenceMarkerFile) {
+      // A file of the person's that happens to have the marker's name is theirs.
+      std::string text, why;
+      if (ReadTextFile((target / name).string(), sizeof kMarkerText, text, why) !=
+              FileReadStatus::kOk ||
+          text != kMarkerText) {
+        foreign.emplace_back(name, "which Quillon did not write");
+      }
+    }
+    errno = 0;
+  }
+  if (errno != 0) unreadable = std::strerror(errno);
+  ::closedir(listing);
+  if (!unreadable.empty()) return "it cannot be listed (" + unreadable + ")";
+  if (foreign.empty()) return {};
+  std::sort(foreign.begin(), foreign.end());
+  const auto& [name, what] = foreign.front();
+  std::string why = "it holds ";
+  if (what.empty()) {
+    why += "\"" + Clipped(name) + "\"";
+  } else if (what.starts_with("which")) {
+    why += "\"" + Clipped(name) + "\", " + what;
+  } else {
+    why += what + " \"" + Clipped(name) + "\"";
+  }
+  if (foreign.size() > 1) {
+    why += " and " + std::to_string(foreign.size() - 1) +
+           (foreign.size() == 2 ? " more entry" : " more entries");
+  }
+  return why + ", so it is not a reference set Quillon wrote";
+}
+
+// Empties a folder of the names a set holds and removes it; anything else in it stays, and
+// so does the folder then. False with `why` when the folder is still there.
+bool RemoveSetFolder(const fs::path& folder, std::string& why) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::string firstError;
+  auto unlinkName = [&](const char* name) {
+    if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT && firstError.empty()) {
+      firstError = std::string(name) + ": " + std::strerror(errno);
+    }
+  };
+  for (const ReferenceSpec& spec : kReferenceSpecs) unlinkName(spec.file);
+  unlinkName(kReferenceMarkerFile);
+  ::close(dir);
+  if (::rmdir(folder.c_str()) != 0) {
+    why = firstError.empty() ? std::string(std::strerror(errno)) : firstError;
+    return false;
+  }
+  return true;
+}
+
+bool WriteMarker(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wbx");
+  if (f == nullptr) return false;
+  const bool written = std::fputs(kMarkerText, f) >= 0;
+  return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+bool CheckReferenceTarget(const std::string& folder, std::string& error) {
+  const fs::path target = TargetPath(folder);
+  const auto refuse = [&](const std::string& why) {
+    error = "will not write the set to " + folder + ": " + why +
+            "; name a new or empty folder with --out";
+    return false;
+  };
+  if (!target.has_filename()) return refuse("it is the root folder");
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    return refuse(std::string("it cannot be examined (") + std::strerror(errno) + ")");
+  }
+  if (!S_ISDIR(st.st_mode)) return refuse("it is " + KindOf(st.st_mode) + ", not a folder");
+  const int dir = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return refuse(std::string("it cannot be listed (") + std::strerror(errno) + ")");
+  const std::string why = ForeignEntries(dir, target);
+  return why.empty() || refuse(why);
+}
+
+WriteOutcome WriteReferenceFolder(const ReferenceSet& set, const std::string& folder,
+                                  std::string& error, std::string& note) {
+  note.clear();
+  if (!CheckReferenceTarget(folder, error)) return WriteOutcome::kRefused;
   std::error_code ec;
-  const fs::path target = fs::path(folder).lexically_normal();
+  const fs::path target = TargetPath(folder);
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::create_directories(parent, ec);
-  if (ec)
-    return Failed(error, parent.string() + ": cannot create the folder (" + ec.message() + ")");
-  std::string pattern = (parent / (target.filename().string() + ".new-XXXXXX")).string();
+  if (ec) {
+    error = parent.string() + ": cannot create the folder (" + ec.message() + ")";
+    return WriteOutcome::kFailed;
+  }
+  const std::string name = target.filename().string();
+  std::string pattern = (parent / (name + ".new-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Failed(error, parent.string() + ": cannot write there (" + std::strerror(errno) + ")");
+    error = parent.string() + ": cannot write there (" + std::strerror(errno) + ")";
+    return WriteOutcome::kFailed;
   }
   const fs::path fresh = pattern;
+  std::string ignored;
   for (int i = 0; i < kReferenceCount; ++i) {
     const std::string path = (fresh / kReferenceSpecs[i].file).string();
     if (!SaveBmp(set.images[i], path)) {
-      fs::remove_all(fresh, ec);
-      return Failed(error, path + ": cannot be written");
+      RemoveSetFolder(fresh, ignored);
+      error = path + ": cannot be written";
+      return WriteOutcome::kFailed;
     }
+  }
+  if (!WriteMarker(fresh / kReferenceMarkerFile)) {
+    const std::string why = std::strerror(errno);
+    RemoveSetFolder(fresh, ignored);
+    error = (fresh / kReferenceMarkerFile).string() + ": cannot be written (" + why + ")";
+    return WriteOutcome::kFailed;
   }
   ::chmod(fresh.c_str(), 0755);
-  // An existing set is moved aside first and removed only once the new one is in place.
-  const fs::path old = fs::path(pattern + ".old");
-  const bool hadOld = fs::exists(target, ec);
-  if (hadOld) {
-    fs::rename(target, old, ec);
-    if (ec) {
-      fs::remove_all(fresh, ec);
-      return Failed(error, target.string() + ": cannot be replaced (" + ec.message() + ")");
+  // The play took minutes: what is there now may no longer be a set of ours.
+  if (!CheckReferenceTarget(folder, error)) {
+    RemoveSetFolder(fresh, ignored);
+    return WriteOutcome::kRefused;
+  }
+  // An existing set is moved aside first and removed only once the new one is in place. The
+  // aside name is as long as the new folder's, so that it fits wherever that one did.
+  const fs::path old =
+      parent / (name + ".old-" + fresh.filename().string().substr(name.size() + 5));
+  struct stat st {};
+  const bool hadOld = ::lstat(target.c_str(), &st) == 0;
+  if (hadOld && std::rename(target.c_str(), old.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    RemoveSetFolder(fresh, ignored);
+    error = target.string() + ": cannot be replaced (" + why + ")";
+    return WriteOutcome::kFailed;
+  }
+  if (std::rename(fresh.c_str(), target.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    error = target.string() + ": cannot be written (" + why + ")";
+    if (hadOld && std::rename(old.c_str(), target.c_str()) != 0) {
+      error += "; the earlier set is at " + old.string();
     }
+    RemoveSetFolder(fresh, ignored);
+    return WriteOutcome::kFailed;
   }
-  fs::rename(fresh, target, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    if (hadOld) fs::rename(old, target, ec);
-    fs::remove_all(fresh, ec);
-    return Failed(error, target.string() + ": cannot be written (" + why + ")");
+  std::string why;
+  if (hadOld && !RemoveSetFolder(old, why)) {
+    note = "the earlier set, moved aside to " + old.string() +
+           ", was left there since it could not be removed whole (" + why + ")";
   }
-  if (hadOld) fs::remove_all(old, ec);
-  return true;
+  return WriteOutcome::kWritten;
 }
 
 }  // namespace quillon::calibrate

@@ -122,8 +122,27 @@ class Calibrator {
   std::vector<std::string> readBack_;
 };
 
-// Writes the set's nine files into a new folder beside `folder`, then renames it into place;
-// an existing folder is replaced only once the new one is whole. False with `error`.
-bool WriteReferenceFolder(const ReferenceSet& set, const std::string& folder, std::string& error);
+// Every set written here holds this file beside its nine pictures, so that a later
+// calibration knows the folder is one of its own to replace.
+inline constexpr char kReferenceMarkerFile[] = ".quillon-references";
+
+// Whether a new set may take the place of what is at `folder`: nothing, an empty folder, or a
+// folder holding only regular files named as the nine pictures and the marker (a set written
+// here, also one from before the marker). Anything else may hold the person's own files and
+// is refused: false with `error` naming the path and why.
+bool CheckReferenceTarget(const std::string& folder, std::string& error);
+
+enum class WriteOutcome {
+  kWritten,
+  kRefused,  // the folder is not one that may be replaced (see CheckReferenceTarget)
+  kFailed,   // the file system said no
+};
+
+// Writes the set's nine files and the marker into a new folder beside `folder`, then renames
+// it into place; an existing set is replaced only once the new one is whole, and only while it
+// still passes CheckReferenceTarget. Not kWritten: nothing was changed, `error` says why.
+// kWritten with a `note`: the earlier set could not be removed whole and was left beside it.
+WriteOutcome WriteReferenceFolder(const ReferenceSet& set, const std::string& folder,
+                                  std::string& error, std::string& note);
 
 }  // namespace quillon::calibrate

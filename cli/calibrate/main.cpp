@@ -5,20 +5,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "calibrate/Calibrator.h"
-#include "cli/common/StandardOptions.h"
+#include "calibrate/LineReader.h"
 #include "cli/calibrate/Pictures.h"
+#include "cli/calibrate/TempPictures.h"
+#include "cli/common/StandardOptions.h"
+#include "core/OutsideFile.h"
+#include "core/TerminalText.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
@@ -53,42 +53,52 @@ int TerminalColumns() {
   return 80;
 }
 
+const char kProgram[] = "quillon-calibrate";
+
+// Every line that may carry outside text (a path, an answer, a reason from the system) is
+// written through here, made printable.
+void PrintLine(std::FILE* out, const std::string& text) {
+  const std::string line = Printable(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
 // Asks the person at the terminal, showing the new cards there and in a PNG.
 class TerminalAnswers : public AnswerSource {
  public:
-  explicit TerminalAnswers(std::string pictureFolder) : folder_(std::move(pictureFolder)) {}
+  TerminalAnswers() : input_(STDIN_FILENO) {}
 
   bool Answer(const HandQuestion& q, HandAnswer& answer, std::string& error) override {
     if (!q.cardsNeeded && !q.tokensNeeded) return true;
     const std::string hand = std::to_string(q.hand);
     if (q.cardsNeeded) {
       const PixelRows corners = CardCorners(q.cardBand, q.newCard);
-      const std::string png = folder_ + "/hand-" + hand + ".png";
       std::printf("\nHand %s. New marks (the faded ones are known):\n%s", hand.c_str(),
                   TerminalPicture(corners, TerminalColumns()).c_str());
-      if (WritePng(corners, 4, png)) std::printf("(enlarged: %s)\n", png.c_str());
+      ShowPicture(corners, PicturePath("hand", q.hand));
       for (;;) {
         std::string line;
         if (!Ask("The five cards shown, left to right (e.g. As Td 7c Jk 2h): ", line, error)) {
           return false;
         }
+        if (tooLong_) continue;
         std::string why;
         std::array<Card, 5> cards{};
         if (ParseCardsLine(line, cards, why)) {
           answer.cards = cards;
           break;
         }
-        std::printf("  %s; please try again.\n", why.c_str());
+        PrintLine(stdout, "  " + why + "; please try again.");
       }
     }
     if (q.tokensNeeded) {
-      const std::string png = folder_ + "/tokens-" + hand + ".png";
       std::printf("\nHand %s. The token field:\n%s", hand.c_str(),
                   TerminalPicture(q.tokenField, TerminalColumns()).c_str());
-      if (WritePng(q.tokenField, 4, png)) std::printf("(enlarged: %s)\n", png.c_str());
+      ShowPicture(q.tokenField, PicturePath("tokens", q.hand));
       for (;;) {
         std::string line;
         if (!Ask("The token count shown: ", line, error)) return false;
+        if (tooLong_) continue;
         const auto first = line.find_first_not_of(" \t");
         const auto last = line.find_last_not_of(" \t\r");
         const std::string count =
@@ -98,42 +108,76 @@ class TerminalAnswers : public AnswerSource {
           answer.tokens = std::stoll(count);
           break;
         }
-        std::printf("  \"%s\" is not a count of tokens; please try again.\n", count.c_str());
+        PrintLine(stdout,
+                  "  \"" + Clipped(count) + "\" is not a count of tokens; please try again.");
       }
     }
     return true;
   }
 
  private:
-  static bool Ask(const char* prompt, std::string& line, std::string& error) {
+  static void ShowPicture(const PixelRows& picture, const std::string& png) {
+    if (!png.empty() && WritePng(picture, 4, png)) PrintLine(stdout, "(enlarged: " + png + ")");
+  }
+
+  // One typed line; a line too long to be an answer is dropped with a word, and `line` is
+  // then empty with tooLong_ set, for the question to be asked again.
+  bool Ask(const char* prompt, std::string& line, std::string& error) {
     std::fputs(prompt, stdout);
     std::fflush(stdout);
-    if (!std::getline(std::cin, line)) {
-      error = "no answer: standard input was closed";
-      return false;
+    tooLong_ = false;
+    std::string why;
+    switch (input_.Next(line, why)) {
+      case LineReader::Result::kLine:
+        return true;
+      case LineReader::Result::kTooLong:
+        tooLong_ = true;
+        PrintLine(stdout, "  that answer is longer than " + std::to_string(input_.maxLine()) +
+                              " bytes; please try again.");
+        return true;
+      case LineReader::Result::kEnd:
+        error = "no answer: standard input was closed";
+        return false;
+      case LineReader::Result::kError:
+        break;
     }
-    return true;
+    error = "no answer: standard input " + why;
+    return false;
   }
-  std::string folder_;
+
+  LineReader input_;
+  bool tooLong_ = false;
 };
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the answers file " + path + ": " + std::strerror(errno);
+// The answers file, read whole before anything is played. False with `error` on a file that
+// cannot be an answers file.
+bool ReadAnswersFile(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+  std::string text, why;
+  const FileReadStatus status = ReadTextFile(path, kAnswersFileLimit, text, why);
+  if (status != FileReadStatus::kOk) {
+    // "... is a directory", but "...: line 3: holds a NUL byte, ..."
+    error = "the answers file " + path + (status == FileReadStatus::kNotText ? ": " : " ") + why;
     return false;
   }
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  if (in.bad()) {
-    error = "cannot read the answers file " + path;
-    return false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
   }
   return true;
 }
 
+// Removes the question pictures on the way out, whichever return it is.
+struct PicturesRemovedAtExit {
+  ~PicturesRemovedAtExit() { RemovePictures(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemovePicturesOnSignals();
+  const PicturesRemovedAtExit removePictures;
   std::string display, out, answersFile;
   long timeout = 600;
   for (int i = 1; i < argc; ++i) {
@@ -141,7 +185,7 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (const auto option = quillon::cli::ClassifyStandardOption(arg);
         option != quillon::cli::StandardOption::kNone) {
-      return quillon::cli::AnswerStandardOption(option, "quillon-calibrate", kUsage);
+      return quillon::cli::AnswerStandardOption(option, kProgram, kUsage);
     } else if (arg == "--display" && hasValue) {
       display = argv[++i];
     } else if (arg == "--out" && hasValue) {
@@ -154,75 +198,78 @@ int main(int argc, char** argv) {
       timeout = std::strtol(argv[++i], &end, 10);
       if (end == argv[i] || *end != '\0' || errno != 0 || timeout < 1 || timeout > 86400) {
         return quillon::cli::UsageError(
-            "quillon-calibrate",
-            "--timeout wants seconds from 1 to 86400, not '" + std::string(argv[i]) + "'");
+            kProgram, "--timeout wants seconds from 1 to 86400, not '" + Clipped(argv[i]) + "'");
       }
     } else if (arg == "--display" || arg == "--out" || arg == "--answers" || arg == "--timeout") {
-      return quillon::cli::UsageError("quillon-calibrate", arg + " needs a value");
+      return quillon::cli::UsageError(kProgram, arg + " needs a value");
     } else {
-      return quillon::cli::UsageError("quillon-calibrate", "unknown option '" + arg + "'");
+      return quillon::cli::UsageError(kProgram, "unknown option '" + Clipped(arg) + "'");
     }
   }
   if (out.empty()) out = DefaultReferenceFolder();
   if (out.empty()) {
-    std::fprintf(stderr,
-                 "quillon-calibrate: neither XDG_DATA_HOME nor HOME is set: name the "
-                 "folder with --out\n");
+    PrintMessage(stderr, kProgram,
+                 "neither XDG_DATA_HOME nor HOME is set: name the folder with --out");
+    return 2;
+  }
+  // Refused before anything is played: the folder may hold the person's own files.
+  std::string error;
+  if (!CheckReferenceTarget(out, error)) {
+    PrintMessage(stderr, kProgram, error);
     return 2;
   }
 
   std::unique_ptr<AnswerSource> answers;
-  std::string pictures;
   if (!answersFile.empty()) {
     std::vector<std::string> lines;
-    std::string error;
-    if (!ReadLines(answersFile, lines, error)) {
-      std::fprintf(stderr, "quillon-calibrate: %s\n", error.c_str());
+    if (!ReadAnswersFile(answersFile, lines, error)) {
+      PrintMessage(stderr, kProgram, error);
       return 2;
     }
     answers = std::make_unique<ScriptedAnswers>(std::move(lines));
   } else {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillon-calibrate-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) pictures = pattern;
-    answers = std::make_unique<TerminalAnswers>(pictures.empty() ? "/nonexistent" : pictures);
+    answers = std::make_unique<TerminalAnswers>();
   }
 
-  std::string error;
   std::unique_ptr<X11Desktop> desktop = X11Desktop::Create(display, error);
   if (!desktop) {
-    std::fprintf(stderr, "quillon-calibrate: %s\n", error.c_str());
+    PrintMessage(stderr, kProgram, error);
     return 1;
   }
 
-  std::printf(
+  std::fputs(
       "quillon-calibrate: learning your game's pictures from its screen.\n"
-      "It plays at a bet of 1: each hand it deals costs you 1 token (and pays what it wins).\n"
-      "Keep the mouse still until it is done; the set goes to %s\n",
-      out.c_str());
-  std::fflush(stdout);
+      "It plays at a bet of 1: each hand it deals costs you 1 token (and pays what it wins).\n",
+      stdout);
+  PrintLine(stdout, "Keep the mouse still until it is done; the set goes to " + out);
 
   CalibrationOptions options;
   options.timeLimitMs = static_cast<std::uint32_t>(timeout) * 1000u;
   Calibrator calibrator(
-      *desktop, *answers,
-      [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-      },
-      options);
+      *desktop, *answers, [](const std::string& line) { PrintLine(stdout, line); }, options);
   ReferenceSet set;
   const bool built = calibrator.Run(set, error);
-  if (!pictures.empty()) std::filesystem::remove_all(pictures);
+  RemovePictures();
   if (!built) {
-    std::fprintf(stderr, "quillon-calibrate: %s\nNothing was written.\n", error.c_str());
+    PrintMessage(stderr, kProgram, error);
+    std::fputs("Nothing was written.\n", stderr);
     return 1;
   }
-  if (!WriteReferenceFolder(set, out, error)) {
-    std::fprintf(stderr, "quillon-calibrate: %s\nNothing was written.\n", error.c_str());
-    return 1;
+  std::string note;
+  switch (WriteReferenceFolder(set, out, error, note)) {
+    case WriteOutcome::kWritten:
+      break;
+    case WriteOutcome::kRefused:
+      PrintMessage(stderr, kProgram, error);
+      std::fputs("Nothing was written.\n", stderr);
+      return 2;
+    case WriteOutcome::kFailed:
+      PrintMessage(stderr, kProgram, error);
+      std::fputs("Nothing was written.\n", stderr);
+      return 1;
   }
-  std::printf("wrote the nine reference pictures to %s\n", out.c_str());
-  for (const std::string& line : calibrator.readBack()) std::printf("%s\n", line.c_str());
+  if (!note.empty()) PrintMessage(stderr, kProgram, note);
+  PrintLine(stdout, "wrote the nine reference pictures to " + out);
+  for (const std::string& line : calibrator.readBack()) PrintLine(stdout, line);
   return 0;
 }

@@ -334,8 +334,9 @@ TEST(WriteReferenceFolderTest, WritesAWholeSetAndKeepsTheOldOneOnFailure) {
   ReferenceSet compiled;
   ASSERT_TRUE(LoadCompiledReferences(compiled));
   const fs::path target = root / "data" / "references";
-  std::string error;
-  ASSERT_TRUE(WriteReferenceFolder(compiled, target.string(), error)) << error;
+  std::string error, note;
+  ASSERT_EQ(WriteReferenceFolder(compiled, target.string(), error, note), WriteOutcome::kWritten)
+      << error;
   ReferenceSet back;
   std::vector<std::string> problems;
   LoadReferenceFolder(target.string(), back, problems);
@@ -344,17 +345,17 @@ TEST(WriteReferenceFolderTest, WritesAWholeSetAndKeepsTheOldOneOnFailure) {
     EXPECT_EQ(back.origins[i], (target / kReferenceSpecs[i].file).string());
     EXPECT_EQ(Bytes(back.images[i]), Bytes(compiled.images[i]));
   }
-  // Replacing: a stray file of the old set is gone, nothing is left beside the folder.
-  std::ofstream(target / "stray.txt") << "old";
-  ASSERT_TRUE(WriteReferenceFolder(compiled, target.string(), error)) << error;
-  EXPECT_FALSE(fs::exists(target / "stray.txt"));
+  // Replacing: the earlier set goes, nothing is left beside the folder.
+  ASSERT_EQ(WriteReferenceFolder(compiled, target.string(), error, note), WriteOutcome::kWritten)
+      << error;
+  EXPECT_EQ(note, "");
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()),
             1);
   // A set with a missing picture is not written, and the old set stays whole.
   ReferenceSet broken;
   ASSERT_TRUE(LoadCompiledReferences(broken));
   Free(broken.images[kRefHeld]);
-  EXPECT_FALSE(WriteReferenceFolder(broken, target.string(), error));
+  EXPECT_EQ(WriteReferenceFolder(broken, target.string(), error, note), WriteOutcome::kFailed);
   EXPECT_NE(error.find("held.bmp: cannot be written"), std::string::npos) << error;
   EXPECT_TRUE(fs::exists(target / "held.bmp"));
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()),
