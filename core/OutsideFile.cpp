@@ -31,6 +31,27 @@ std::string TooLarge(std::size_t maxBytes) {
   return "is larger than " + std::to_string(maxBytes) + " bytes";
 }
 
+// Reads to the end in chunks through `read` (bytes read into the buffer given, or -1 with
+// `reason` set). The file may still grow while it is read: never more than one byte past the
+// limit is taken, and that byte makes the file too large.
+template <typename Read>
+FileReadStatus ReadBounded(std::size_t maxBytes, std::string& bytes, std::string& why, Read read) {
+  for (;;) {
+    const std::size_t room = maxBytes + 1 - bytes.size();
+    if (room == 0) break;
+    const std::size_t had = bytes.size();
+    bytes.resize(had + std::min(room, kChunk));
+    std::string reason;
+    const long long got = read(bytes.data() + had, bytes.size() - had, reason);
+    if (got < 0) return Fail(FileReadStatus::kUnreadable, "cannot be read: " + reason, bytes, why);
+    bytes.resize(had + static_cast<std::size_t>(got));
+    if (got == 0) break;
+  }
+  if (bytes.size() > maxBytes)
+    return Fail(FileReadStatus::kTooLarge, TooLarge(maxBytes), bytes, why);
+  return FileReadStatus::kOk;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -87,25 +108,15 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
   } else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
     status = Fail(FileReadStatus::kTooLarge, TooLarge(maxBytes), bytes, why);
   } else {
-    // The file may still grow while it is read: never more than one byte past the limit.
-    for (;;) {
-      const std::size_t room = maxBytes + 1 - bytes.size();
-      if (room == 0) break;
-      const std::size_t want = std::min(room, kChunk);
-      const std::size_t had = bytes.size();
-      bytes.resize(had + want);
-      DWORD got = 0;
-      if (!ReadFile(file, bytes.data() + had, static_cast<DWORD>(want), &got, nullptr)) {
-        status = Fail(FileReadStatus::kUnreadable,
-                      "cannot be read: " + SystemMessage(GetLastError()), bytes, why);
-        break;
-      }
-      bytes.resize(had + got);
-      if (got == 0) break;
-    }
-    if (status == FileReadStatus::kOk && bytes.size() > maxBytes) {
-      status = Fail(FileReadStatus::kTooLarge, TooLarge(maxBytes), bytes, why);
-    }
+    status = ReadBounded(maxBytes, bytes, why,
+                         [file](char* into, std::size_t want, std::string& reason) -> long long {
+                           DWORD got = 0;
+                           if (!ReadFile(file, into, static_cast<DWORD>(want), &got, nullptr)) {
+                             reason = SystemMessage(GetLastError());
+                             return -1;
+                           }
+                           return got;
+                         });
   }
   CloseHandle(file);
   return status;
@@ -139,30 +150,17 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
   } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
     status = Fail(FileReadStatus::kTooLarge, TooLarge(maxBytes), bytes, why);
   } else {
-    // The file may still grow while it is read: never more than one byte past the limit.
     bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    for (;;) {
-      const std::size_t room = maxBytes + 1 - bytes.size();
-      if (room == 0) break;
-      const std::size_t want = std::min(room, kChunk);
-      const std::size_t had = bytes.size();
-      bytes.resize(had + want);
-      const ssize_t n = ::read(fd, bytes.data() + had, want);
-      if (n < 0 && errno == EINTR) {
-        bytes.resize(had);
-        continue;
-      }
-      if (n < 0) {
-        status = Fail(FileReadStatus::kUnreadable,
-                      std::string("cannot be read: ") + std::strerror(errno), bytes, why);
-        break;
-      }
-      bytes.resize(had + static_cast<std::size_t>(n));
-      if (n == 0) break;
-    }
-    if (status == FileReadStatus::kOk && bytes.size() > maxBytes) {
-      status = Fail(FileReadStatus::kTooLarge, TooLarge(maxBytes), bytes, why);
-    }
+    status = ReadBounded(maxBytes, bytes, why,
+                         [fd](char* into, std::size_t want, std::string& reason) -> long long {
+                           for (;;) {
+                             const ssize_t n = ::read(fd, into, want);
+                             if (n >= 0) return n;
+                             if (errno == EINTR) continue;
+                             reason = std::strerror(errno);
+                             return -1;
+                           }
+                         });
   }
   ::close(fd);
   return status;

@@ -76,6 +76,16 @@ class ProgramOptions : public ::testing::Test {
   static T* Control(COptionsDlg& dlg, int id) {
     return qobject_cast<T*>(dlg.Control(id));
   }
+  // The options dialog, one option changed (AlwaysHint) and OK.
+  void OkAfterTogglingAlwaysHint() {
+    window->runOptionsDialog = [](COptionsDlg& dlg) {
+      dlg.show();
+      Control<QCheckBox>(dlg, COptionsDlg::IDC_ALWAYS_HINT)->click();
+      Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
+      return dlg.result();
+    };
+    window->OnProgramOptions();
+  }
 
   fs::path dir, file;
   testing::RecordingMonitor monitor;
@@ -188,13 +198,7 @@ TEST_F(ProgramOptions, OkKeepsWhatTheUserDidNotTouch) {
         << "\n[SOUND]\nPlaySoundOnStart2:=1\nSoundFile:=" << c.sound << "\n";
     Open();
     EXPECT_EQ(window->settings().SoundFile, c.sound);
-    window->runOptionsDialog = [](COptionsDlg& dlg) {
-      dlg.show();
-      Control<QCheckBox>(dlg, COptionsDlg::IDC_ALWAYS_HINT)->click();
-      Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
-      return dlg.result();
-    };
-    window->OnProgramOptions();
+    OkAfterTogglingAlwaysHint();
     EXPECT_EQ(window->settings().AlwaysHint, 0);
     const std::string saved = Read(file);
     EXPECT_NE(saved.find("\nSoundFile:=" + c.sound + "\n"), std::string::npos);
@@ -236,13 +240,7 @@ TEST_F(ProgramOptions, OkKeepsLatinOneValuesOfEverySection) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
   Open();
   EXPECT_EQ(window->settings().PayTable, table);
-  window->runOptionsDialog = [](COptionsDlg& dlg) {
-    dlg.show();
-    Control<QCheckBox>(dlg, COptionsDlg::IDC_ALWAYS_HINT)->click();
-    Control<QPushButton>(dlg, COptionsDlg::IDOK_BUTTON)->click();
-    return dlg.result();
-  };
-  window->OnProgramOptions();
+  OkAfterTogglingAlwaysHint();
   EXPECT_EQ(window->settings().AlwaysHint, 0);
   EXPECT_EQ(window->settings().PayTable, table);
   // The keys the file lacked are added to their sections, nothing else changes.
