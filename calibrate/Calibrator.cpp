@@ -52,7 +52,10 @@ std::string SuitName(int suit) {
 
 std::string FormatHand(const std::array<Card, 5>& cards) {
   std::string text;
-  for (const Card& card : cards) text += (text.empty() ? "" : " ") + FormatCard(card);
+  for (const Card& card : cards) {
+    if (!text.empty()) text += ' ';
+    text += FormatCard(card);
+  }
   return text;
 }
 
@@ -440,8 +443,10 @@ std::string Calibrator::StillToSee() const {
   for (int band : {kRed, kBlack}) {
     std::string missing;
     for (int r = 0; r < 13; ++r) {
-      if (ranks_[r][band].image.empty())
-        missing += " " + RankName(r, band).substr(0, RankName(r, band).find(' '));
+      if (ranks_[r][band].image.empty()) {
+        missing += ' ';
+        missing += RankName(r, band).substr(0, RankName(r, band).find(' '));
+      }
     }
     if (!missing.empty())
       ranks += (ranks.empty() ? "ranks" : ",") + missing + (band == kRed ? " (red)" : " (black)");

@@ -160,7 +160,9 @@ std::string HoldAdvisor::DescribeAdvice(const GameSnapshot& hand, const Advice& 
   if (!advice.best) return Describe();
   std::string kept;
   for (int i = 0; i < kHandSize; ++i) {
-    if ((advice.hold >> i) & 1u) kept += (kept.empty() ? "" : " ") + FormatSlot(hand.slots[i]);
+    if (((advice.hold >> i) & 1u) == 0) continue;
+    if (!kept.empty()) kept += ' ';
+    kept += FormatSlot(hand.slots[i]);
   }
   std::string name;
   {

@@ -32,7 +32,10 @@ int DeckBit(const Card& card) {
 // The token as it may be shown on one line: escaped as every program escapes outside text,
 // and long garbage cut short.
 std::string Quote(std::string_view token) {
-  return "\"" + Printable(Clipped(token, 40)) + "\"";
+  std::string quoted(1, '"');
+  quoted += Printable(Clipped(token, 40));
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace

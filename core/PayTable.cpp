@@ -35,6 +35,18 @@ std::string_view Trim(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
+// before, the text (clipped) in double quotes, then after: what an error says of a word of
+// the file. Built by appending, since GCC 12 warns falsely of an overlap (-Wrestrict, GCC
+// bug 105329) where a short literal is put in front of a string.
+std::string Quoting(std::string_view before, std::string_view text, std::string_view after) {
+  std::string out(before);
+  out += '"';
+  out += Clipped(text);
+  out += '"';
+  out += after;
+  return out;
+}
+
 // A whole non-negative decimal number no larger than `max`.
 std::optional<std::int32_t> ParseAmount(std::string_view text, std::int32_t max) {
   std::int32_t value = 0;
@@ -96,10 +108,10 @@ std::optional<PayTableError> ParsePayTable(std::string_view text, PayTable& tabl
     for (int c = 1; c < kCategoryCount; ++c) {
       if (key == CategoryLogName(static_cast<HandCategory>(c))) category = c;
     }
-    if (category < 0) return fail("unknown hand \"" + Clipped(key) + "\"");
+    if (category < 0) return fail(Quoting("unknown hand ", key, ""));
     if (lineOf[category] != 0) {
-      return fail("\"" + Clipped(key) + "\" given twice (first on line " +
-                  std::to_string(lineOf[category]) + ")");
+      return fail(Quoting("", key,
+                          " given twice (first on line " + std::to_string(lineOf[category]) + ")"));
     }
     lineOf[category] = lineNumber;
     const bool royal = category == Index(HandCategory::kNaturalRoyal);
@@ -109,16 +121,17 @@ std::optional<PayTableError> ParsePayTable(std::string_view text, PayTable& tabl
         space == std::string_view::npos ? std::string_view{} : Trim(value.substr(space));
     const auto perCoin = ParseAmount(first, kMaxPerCoin);
     if (!perCoin) {
-      return fail("payout \"" + Clipped(first) + "\" is not a whole number from 0 to " +
-                  std::to_string(kMaxPerCoin));
+      return fail(Quoting("payout ", first,
+                          " is not a whole number from 0 to " + std::to_string(kMaxPerCoin)));
     }
     read.perCoin[category] = *perCoin;
     if (!second.empty()) {
       if (!royal) return fail("only the natural royal flush has a total at five coins");
       const auto atMax = ParseAmount(second, kMaxRoyalAtMax);
       if (!atMax) {
-        return fail("total at five coins \"" + Clipped(second) +
-                    "\" is not a whole number from 0 to " + std::to_string(kMaxRoyalAtMax));
+        return fail(Quoting("total at five coins ", second,
+                            " is not a whole number from 0 to " +
+                                std::to_string(kMaxRoyalAtMax)));
       }
       read.naturalRoyalAtMax = *atMax;
     }
@@ -156,8 +169,8 @@ bool LoadPayTable(const std::string& nameOrPath, PayTable& table, std::string& e
     case FileReadStatus::kOk:
       break;
     case FileReadStatus::kMissing:
-      error = "unknown pay table \"" + Clipped(nameOrPath) +
-              "\" (neither a built-in name nor a readable file)";
+      error = Quoting("unknown pay table ", nameOrPath,
+                      " (neither a built-in name nor a readable file)");
       return false;
     default:
       error = nameOrPath + ": " + why;
@@ -179,7 +192,7 @@ std::string FormatPayTable(const PayTable& table) {
     text += CategoryLogName(static_cast<HandCategory>(c));
     text += ": " + std::to_string(table.perCoin[c]);
     if (c == Index(HandCategory::kNaturalRoyal) && table.naturalRoyalAtMax != 0) {
-      text += " " + std::to_string(table.naturalRoyalAtMax);
+      (text += ' ') += std::to_string(table.naturalRoyalAtMax);
     }
     text += "\n";
   }

@@ -60,7 +60,7 @@ IniFile::IniFile(std::string_view text) {
       text = {};
     } else {
       line.body = std::string(text.substr(0, nl));
-      line.eol = "\n";
+      line.eol = '\n';
       text.remove_prefix(nl + 1);
       if (!line.body.empty() && line.body.back() == '\r') {
         line.body.pop_back();
@@ -142,7 +142,9 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
   const std::size_t header = FindSection(section);
   if (header == std::string::npos) {
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
-    lines_.push_back({"[" + std::string(section) + "]", eol});
+    std::string header(1, '[');
+    (header += section) += ']';
+    lines_.push_back({std::move(header), eol});
     lines_.push_back({entry, eol});
     return;
   }

@@ -40,7 +40,9 @@ fs::path HomeFromPasswordDatabase() { return AbsoluteOrEmpty(std::getenv("USERPR
 // Whether a file can be made in dir: the only reliable test on Windows, where the folder's
 // attributes say nothing about its access rights.
 bool FolderWritable(const fs::path& dir) {
-  const fs::path probe = dir / ("." + std::to_string(GetCurrentProcessId()) + ".probe");
+  std::string name(1, '.');
+  (name += std::to_string(GetCurrentProcessId())) += ".probe";
+  const fs::path probe = dir / name;
   HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

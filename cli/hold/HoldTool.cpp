@@ -92,11 +92,13 @@ int AdviseOne(const std::string& line) {
   int heldCount = 0, presentCount = 0;
   for (const CardSlot& slot : hand.slots) {
     const std::string card = FormatSlot(slot);
-    cards += (cards.empty() ? "" : " ") + card;
+    if (!cards.empty()) cards += ' ';
+    cards += card;
     if (slot.present == 0) continue;
     ++presentCount;
     std::string& list = slot.holdWanted != 0 ? held : discarded;
-    list += (list.empty() ? "" : " ") + card;
+    if (!list.empty()) list += ' ';
+    list += card;
     heldCount += slot.holdWanted != 0 ? 1 : 0;
   }
   std::printf("Hand: %s\n", cards.c_str());
@@ -268,7 +270,9 @@ std::string Marks(HoldMask hold) {
 std::string KeptCards(const GameSnapshot& hand, HoldMask hold) {
   std::string kept;
   for (int i = 0; i < kHandSize; ++i) {
-    if ((hold >> i) & 1) kept += (kept.empty() ? "" : " ") + FormatSlot(hand.slots[i]);
+    if (((hold >> i) & 1) == 0) continue;
+    if (!kept.empty()) kept += ' ';
+    kept += FormatSlot(hand.slots[i]);
   }
   return kept.empty() ? "nothing" : kept;
 }

@@ -73,7 +73,7 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
   for (int i = 0; i < kHandSize; ++i) {
     const CardSlot& slot = advice.slots[i];
     cards += CardText(slot) + (slot.present != 0 && slot.notHeld == 0 ? "* " : "  ");
-    if (slot.present != 0 && slot.holdWanted != 0) keep += " " + CardText(slot);
+    if (slot.present != 0 && slot.holdWanted != 0) (keep += ' ') += CardText(slot);
     if (NeedsToggle(slot)) toggles += (toggles.empty() ? " " : ", ") + std::to_string(i + 1);
   }
   out += cards + "(* = HELD on the table)\n";

@@ -166,6 +166,13 @@ struct X11Desktop::Impl {
     return true;
   }
 
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC 12 at -O2 and above loses track of the clients' buffer through the inlined loops below
+  // and warns that it is freed at an offset from where it was allocated (-Wfree-nonheap-object;
+  // one of the false reports gathered under GCC bug 99098). It is not: one vector, returned.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
   // The client inside each of the root's children, topmost first: the first window carrying
   // WM_STATE, searched level by level (four levels deep) in every frame at once so that a pass costs a few round trips rather than a
   // few per window (the monitor looks for the game's dialog on every poll).
@@ -173,7 +180,8 @@ struct X11Desktop::Impl {
     std::vector<xcb_window_t> frames;
     if (!Tree(root, frames, nullptr)) return {};
     std::reverse(frames.begin(), frames.end());
-    std::vector<xcb_window_t> client(frames.size(), 0);
+    // The clients found, returned as they are (a frame without one stands for itself).
+    std::vector<WindowId> client(frames.size(), 0);
     std::vector<std::vector<xcb_window_t>> level(frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) level[f] = {frames[f]};
     for (int depth = 0; depth < 4; ++depth) {
@@ -208,10 +216,14 @@ struct X11Desktop::Impl {
         level[f] = std::move(next);
       }
     }
-    std::vector<WindowId> out;
-    for (std::size_t f = 0; f < frames.size(); ++f) out.push_back(client[f] != 0 ? client[f] : frames[f]);
-    return out;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      if (client[f] == 0) client[f] = frames[f];
+    }
+    return client;
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   // The window manager's own list of the windows it manages, topmost first, together with the
   // WM_CLASS request of each, all in two round trips. False when no live EWMH window manager

@@ -51,7 +51,10 @@ std::string Advice(const std::vector<std::string>& dealt) {
 
 std::string Cards(const GameSnapshot& hand) {
   std::string text;
-  for (const CardSlot& slot : hand.slots) text += (text.empty() ? "" : " ") + FormatSlot(slot);
+  for (const CardSlot& slot : hand.slots) {
+    if (!text.empty()) text += ' ';
+    text += FormatSlot(slot);
+  }
   return text;
 }
 
@@ -143,7 +146,10 @@ TEST_F(WindowsTableTest, MonitorFindsTheTableAndReadsEveryHand) {
     ASSERT_TRUE(WaitFor(20, [&] { return Hands().size() == static_cast<std::size_t>(n); }));
     const test::LoggedHand logged = Hands().back();
     std::string cards;
-    for (const std::string& card : logged.dealt) cards += (cards.empty() ? "" : " ") + card;
+    for (const std::string& card : logged.dealt) {
+      if (!cards.empty()) cards += ' ';
+      cards += card;
+    }
     EXPECT_EQ(Cards(dealt), cards) << "hand " << n;
     EXPECT_EQ(logged.bet, 5);
   }

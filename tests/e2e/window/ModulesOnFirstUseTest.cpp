@@ -105,7 +105,8 @@ class HeldKey {
     down_ = std::system(("xdotool keydown " + key_).c_str()) == 0;
   }
   ~HeldKey() {
-    if (down_) std::system(("xdotool keyup " + key_).c_str());
+    // Nothing more can be done in a destructor when the key will not come up.
+    if (down_ && std::system(("xdotool keyup " + key_).c_str()) != 0) down_ = false;
   }
   bool down() const { return down_; }
 

@@ -244,7 +244,7 @@ TEST_F(ProgramOptions, OkKeepsLatinOneValuesOfEverySection) {
   EXPECT_EQ(window->settings().AlwaysHint, 0);
   EXPECT_EQ(window->settings().PayTable, table);
   // The keys the file lacked are added to their sections, nothing else changes.
-  const std::string saved = "\n" + Read(file);
+  const std::string saved = std::string(1, '\n').append(Read(file));
   for (const std::string& line : lines) {
     if (line == "AlwaysHint:=1") continue;
     EXPECT_NE(saved.find("\n" + line + "\n"), std::string::npos) << line << "\n" << saved;

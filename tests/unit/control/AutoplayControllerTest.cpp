@@ -89,7 +89,9 @@ TEST_P(NextActionTest, OnePlayPressQueuesTheActionForTheMonitorsState) {
 
 std::string ActionCaseName(const ::testing::TestParamInfo<ActionCase>& info) {
   const ActionCase& c = info.param;
-  auto number = [](std::int32_t v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };
+  auto number = [](std::int32_t v) {
+    return v < 0 ? std::string(1, 'm').append(std::to_string(-v)) : std::to_string(v);
+  };
   return "state" + number(c.state) + "_betValue" + number(c.betValue) + "_gameBet" +
          number(c.gameBet);
 }
