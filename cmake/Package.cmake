@@ -30,20 +30,28 @@ add_custom_command(
 add_custom_target(quillon_table_icon ALL DEPENDS ${table_icon})
 install(FILES ${table_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 
-# Debian wants its copyright file and a compressed changelog in the package's doc folder.
-configure_file(${packaging}/changelog.in ${packaging_out}/changelog @ONLY)
+# Debian wants its copyright file and a compressed changelog in the package's doc folder. A
+# version with a hyphen (one from git describe, "0.1-166-gabc1234") reads to Debian as an
+# upstream version and a package revision, and such a package's changelog is
+# changelog.Debian.gz; a plain version's is changelog.gz.
+if(QUILLON_VERSION_STRING MATCHES "-")
+  set(changelog_name changelog.Debian)
+else()
+  set(changelog_name changelog)
+endif()
+configure_file(${packaging}/changelog.in ${packaging_out}/${changelog_name} @ONLY)
 add_custom_command(
-  OUTPUT ${packaging_out}/changelog.gz
-  COMMAND gzip -9nkf ${packaging_out}/changelog
-  DEPENDS ${packaging_out}/changelog
+  OUTPUT ${packaging_out}/${changelog_name}.gz
+  COMMAND gzip -9nkf ${packaging_out}/${changelog_name}
+  DEPENDS ${packaging_out}/${changelog_name}
   VERBATIM)
-add_custom_target(quillon_changelog ALL DEPENDS ${packaging_out}/changelog.gz)
-install(FILES ${packaging}/copyright ${packaging_out}/changelog.gz
+add_custom_target(quillon_changelog ALL DEPENDS ${packaging_out}/${changelog_name}.gz)
+install(FILES ${packaging}/copyright ${packaging_out}/${changelog_name}.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillon)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillon)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${QUILLON_VERSION_STRING})
 set(CPACK_PACKAGE_VENDOR "The Quillon developers")
 set(CPACK_PACKAGE_CONTACT "The Quillon developers <support@quillon-poker.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hold advice and autoplay for joker-wild video poker")
@@ -74,5 +82,5 @@ if(NOT deb_arch)
   set(deb_arch amd64)
 endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
-set(CPACK_DEBIAN_FILE_NAME quillon_${PROJECT_VERSION}_${deb_arch}.deb)
+set(CPACK_DEBIAN_FILE_NAME quillon_${QUILLON_VERSION_STRING}_${deb_arch}.deb)
 include(CPack)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "cli/common/Version.h"
 #include "ui/DialogUnits.h"
 #include "ui/ResourceImage.h"
 #include "res/Strings.h"
@@ -94,6 +95,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   title->setGeometry(du.Rect(42, 10, 126, 17));
   title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+  // Which build this is, as --version and the package say it.
+  version_ = new QLabel(QStringLiteral("Version ") + QString::fromLatin1(kQuillonVersion), this);
+  version_->setGeometry(du.Rect(42, 30, 126, 8));
+  version_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
   auto* icon = new QLabel(this);
   icon->setGeometry(du.Rect(11, 19, 20, 20));
   icon->setPixmap(QPixmap::fromImage(LoadNamedImage("128")));
@@ -133,6 +139,7 @@ QLabel* CAboutDlg::Control(int id) const {
     case IDC_WEB_LINK: return webLink_;
     case IDC_WARNING: return warning_;
     case IDC_TRADEMARK: return trademark_;
+    case IDC_VERSION: return version_;
     default: return nullptr;
   }
 }

@@ -11,7 +11,14 @@ namespace quillon {
 
 class CAboutDlg : public QDialog {
  public:
-  enum ControlId { IDC_EMAIL_LINK = 1020, IDC_WEB_LINK = 1021, IDC_WARNING = 1022, IDC_TRADEMARK = 1028 };
+  // IDC_VERSION: the build's version, the one --version and the package carry.
+  enum ControlId {
+    IDC_EMAIL_LINK = 1020,
+    IDC_WEB_LINK = 1021,
+    IDC_WARNING = 1022,
+    IDC_TRADEMARK = 1028,
+    IDC_VERSION = 1029
+  };
 
   explicit CAboutDlg(QWidget* parent = nullptr);
 
@@ -24,6 +31,7 @@ class CAboutDlg : public QDialog {
   QLabel* webLink_ = nullptr;
   QLabel* warning_ = nullptr;
   QLabel* trademark_ = nullptr;
+  QLabel* version_ = nullptr;
   QPushButton* ok_ = nullptr;
 };
 

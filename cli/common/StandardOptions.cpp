@@ -18,10 +18,15 @@ std::string VersionLine(std::string_view program) {
   return line;
 }
 
+std::string LicenceLine() {
+  return std::string("Licence: ") + kQuillonLicence;
+}
+
 int AnswerStandardOption(StandardOption option, std::string_view program, std::string_view usage,
                          std::FILE* out) {
   std::string text =
-      option == StandardOption::kVersion ? VersionLine(program) + '\n' : std::string(usage);
+      option == StandardOption::kVersion ? VersionLine(program) + '\n' + LicenceLine() + '\n'
+                                         : std::string(usage);
   const bool ok =
       std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
   return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 // The options every Quillon program answers the same way: --help (-h) prints the program's
-// usage text, --version (-V) prints one line with the program's name and version, and a
-// usage error is one line on stderr, a hint to --help and exit status 2.
+// usage text, --version (-V) prints a line with the program's name and version and a line
+// with its licence, and a usage error is one line on stderr, a hint to --help and exit
+// status 2.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +19,8 @@ StandardOption ClassifyStandardOption(std::string_view arg);
 
 // "quillon-hold 0.1"
 std::string VersionLine(std::string_view program);
+// "Licence: MIT"
+std::string LicenceLine();
 
 // Prints the usage text or the version line for option to out; returns the exit status (0,
 // or 1 when out cannot be written). option must not be kNone.

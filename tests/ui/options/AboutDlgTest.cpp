@@ -52,6 +52,16 @@ TEST(AboutDlg, ShowsTheNoticesInTheSmallFontAndTheLinksInBold) {
   }
 }
 
+// The build's version, as CMake worked it out for the package and --version, in full.
+TEST(AboutDlg, ShowsTheBuildsVersion) {
+  CAboutDlg about;
+  about.show();
+  QLabel* version = about.Control(CAboutDlg::IDC_VERSION);
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->text().toStdString(), std::string("Version ") + QUILLON_VERSION);
+  EXPECT_GE(version->width(), version->sizeHint().width());
+}
+
 TEST(AboutDlg, LinksOpenOnClickAndOnEnter) {
   CAboutDlg about;
   about.show();

@@ -61,11 +61,11 @@ class ProgramOptions : public testing::TestWithParam<std::string> {
   fs::path dir_;
 };
 
-TEST_P(ProgramOptions, VersionIsOneLineWithNameAndProjectVersion) {
+TEST_P(ProgramOptions, VersionIsTheBuildsVersionThenTheLicence) {
   for (const char* option : {"--version", "-V"}) {
     const ProgramRun run = Start(option);
     EXPECT_EQ(run.status, 0) << option << ": " << run.err;
-    EXPECT_EQ(run.out, Name() + " " + QUILLON_PROJECT_VERSION + "\n") << option;
+    EXPECT_EQ(run.out, Name() + " " + QUILLON_VERSION + "\nLicence: MIT\n") << option;
     EXPECT_EQ(run.err, "") << option;
   }
 }
