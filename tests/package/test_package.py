@@ -5,7 +5,7 @@ desktop entries and the AppStream metainfo pass their validators, the unpacked a
 run as an ordinary user with a home of its own on a private Xvfb + fluxbox, keeps an option
 set in its options dialog in the user's XDG config file across a restart, and it downloads
 the news ticker's file (served on loopback) through the download helper of its installed
-private folder.
+private folder; every binary is hardened, and version and licence agree everywhere.
 
 usage: test_package.py PACKAGE.deb --version VERSION [--keep]
 """
@@ -67,7 +67,28 @@ class PackageTest(unittest.TestCase):
             r = subprocess.run([os.path.join(self.bin, name), "--version"], env=env,
                                capture_output=True, text=True, timeout=30)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
-                             (0, "%s %s\n" % (name, ARGS.version), ""), name)
+                             (0, "%s %s\nLicence: MIT\n" % (name, ARGS.version), ""), name)
+
+    def test_version_and_licence_agree_everywhere(self):
+        field = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Version"],
+                               capture_output=True, text=True, check=True).stdout.strip()
+        self.assertEqual(field, ARGS.version)
+        # A version with a hyphen carries a Debian revision, and then the changelog is
+        # changelog.Debian.gz.
+        name = "changelog.Debian.gz" if "-" in ARGS.version else "changelog.gz"
+        changelog = subprocess.run(
+            ["zcat", os.path.join(self.root, "usr/share/doc/quillon", name)],
+            capture_output=True, text=True, check=True).stdout
+        self.assertTrue(changelog.startswith("quillon (%s) " % ARGS.version), changelog)
+        with open(os.path.join(self.root, "usr/share/doc/quillon/copyright")) as f:
+            copyright_text = f.read()
+        self.assertIn("\nLicense: MIT\n", copyright_text)
+        self.assertIn("Permission is hereby granted, free of charge", copyright_text)
+        metainfo = glob.glob(os.path.join(self.root, "usr/share/metainfo/*.metainfo.xml"))[0]
+        with open(metainfo) as f:
+            text = f.read()
+        self.assertIn("<project_license>MIT</project_license>", text)
+        self.assertIn('<release version="%s"' % ARGS.version, text)
 
     def test_description_names_every_program(self):
         description = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Description"],
@@ -76,6 +97,22 @@ class PackageTest(unittest.TestCase):
         for name in self.programs:
             self.assertRegex(description, r"\(%s\)|\b%s\b" % (name, name), name)
         self.assertEqual(len(self.programs), 6, self.programs)
+
+    def test_binaries_are_hardened(self):
+        # Every program, private helper and module: PIE, stack protector, fortified
+        # functions, read-only relocations and immediate binding.
+        binaries = [os.path.join(self.bin, name) for name in self.programs]
+        binaries += glob.glob(os.path.join(self.root, "usr", "lib", "**", "quillon", "*"),
+                              recursive=True)
+        self.assertGreaterEqual(len(binaries), len(REQUIRED_PROGRAMS) + 2, binaries)
+        for binary in binaries:
+            r = subprocess.run(["hardening-check", binary], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        # lintian, info tags included, has nothing to say about hardening.
+        r = subprocess.run(["lintian", "--display-info", "--tag-display-limit", "0",
+                            ARGS.package], capture_output=True, text=True)
+        tags = [line for line in r.stdout.splitlines() if "hardening" in line]
+        self.assertEqual(tags, [], r.stdout)
 
     def test_every_program_has_a_manual_page(self):
         for name in self.programs:
