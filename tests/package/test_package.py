@@ -106,7 +106,11 @@ class PackageTest(unittest.TestCase):
                               recursive=True)
         self.assertGreaterEqual(len(binaries), len(REQUIRED_PROGRAMS) + 2, binaries)
         for binary in binaries:
-            r = subprocess.run(["hardening-check", binary], capture_output=True, text=True)
+            # Control-flow marking is left out: Debian 12's own start files (crt1.o, crti.o)
+            # carry no IBT/SHSTK note, so nothing linked on it has one (/usr/bin/ls fails
+            # that check too), though our code is compiled with -fcf-protection.
+            r = subprocess.run(["hardening-check", "--nocfprotection", binary],
+                               capture_output=True, text=True)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         # lintian, info tags included, has nothing to say about hardening.
         r = subprocess.run(["lintian", "--display-info", "--tag-display-limit", "0",
