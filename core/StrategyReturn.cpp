@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -64,6 +66,61 @@ std::string StrategyReturn::PercentText(int decimals) const {
   std::string frac = std::to_string(static_cast<long long>(q % unit));
   if (decimals == 0) return whole;
   return whole + "." + std::string(decimals - frac.size(), '0') + frac;
+}
+
+double StrategyReturn::Variance() const {
+  // E[X^2] - E[X]^2 of the payout in tokens, summed exactly, then per unit bet.
+  Int128 first = 0, second = 0;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    first += static_cast<Int128>(categoryWeight[c]) * payout[c];
+    second += static_cast<Int128>(categoryWeight[c]) * payout[c] * payout[c];
+  }
+  const long double d = static_cast<long double>(denominator);
+  const long double mean = static_cast<long double>(first) / d;
+  const long double variance = static_cast<long double>(second) / d - mean * mean;
+  return static_cast<double>(variance / (static_cast<long double>(bet) * bet));
+}
+
+double StrategyReturn::StandardDeviation() const {
+  return std::sqrt(std::max(0.0, Variance()));
+}
+
+double StrategyReturn::HitRate() const {
+  std::int64_t hits = 0;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    if (payout[c] > 0) hits += categoryWeight[c];
+  }
+  return static_cast<double>(hits) / static_cast<double>(denominator);
+}
+
+RuinEstimate EstimateRiskOfRuin(const StrategyReturn& result, std::int64_t bankroll,
+                                std::int64_t hands, std::int64_t trials, std::uint64_t seed) {
+  RuinEstimate estimate;
+  if (trials <= 0 || result.denominator <= 0) return estimate;
+  // Cumulative weights, for drawing a category with one uniform number below the total.
+  std::array<std::int64_t, kCategoryCount> upTo{};
+  std::int64_t sum = 0;
+  for (int c = 0; c < kCategoryCount; ++c) upTo[c] = sum += result.categoryWeight[c];
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<std::int64_t> pick(0, sum - 1);
+  std::int64_t ruined = 0;
+  for (std::int64_t t = 0; t < trials; ++t) {
+    std::int64_t tokens = bankroll;
+    for (std::int64_t h = 0; h < hands; ++h) {
+      if (tokens < result.bet) {
+        ++ruined;
+        break;
+      }
+      const std::int64_t u = pick(random);
+      const int c = static_cast<int>(std::upper_bound(upTo.begin(), upTo.end(), u) - upTo.begin());
+      tokens += result.payout[c] - result.bet;
+    }
+  }
+  estimate.trials = trials;
+  estimate.probability = static_cast<double>(ruined) / static_cast<double>(trials);
+  estimate.standardError =
+      std::sqrt(estimate.probability * (1 - estimate.probability) / static_cast<double>(trials));
+  return estimate;
 }
 
 StrategyReturn ComputeStrategyReturn(const HoldValueTable& values, StrategyKind strategy,

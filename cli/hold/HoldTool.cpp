@@ -31,7 +31,7 @@ constexpr char kUsage[] =
     "Usage: quillon-hold [OPTIONS] CARD CARD CARD CARD CARD\n"
     "   or: quillon-hold [OPTIONS] --batch < hands.txt\n"
     "   or: quillon-hold --ev [--paytable P] [--bet N] CARD CARD CARD CARD CARD\n"
-    "   or: quillon-hold --return [OPTIONS]\n"
+    "   or: quillon-hold --return [OPTIONS] [--bankroll N [--hands H]]\n"
     "\n"
     "Tells which cards of a joker-wild draw poker hand to hold.\n"
     "\n"
@@ -60,7 +60,18 @@ constexpr char kUsage[] =
     "  --ev                   every hold of one hand with its expected payout per coin,\n"
     "                         best first, the best and the rules' hold marked.\n"
     "  --return               the exact long-run return of the strategy over all\n"
-    "                         2,869,685 deals, and how often each final hand occurs.\n"
+    "                         2,869,685 deals, the variance and standard deviation of\n"
+    "                         a hand's result per unit bet, the hit rate (deals that\n"
+    "                         end in a paying hand), and how often each final hand\n"
+    "                         occurs.\n"
+    "  --bankroll N           with --return: the risk of ruin, the chance of meeting a\n"
+    "                         hand you cannot bet, starting with N tokens and playing\n"
+    "                         at most --hands H hands (1 to 1000000, default 1000) at\n"
+    "                         the bet. Estimated by simulation: runs of H hands, each\n"
+    "                         hand's final hand drawn from the exact distribution above\n"
+    "                         with a 64-bit Mersenne twister seeded with 5489; up to\n"
+    "                         100,000 runs (fewer for long runs, at least 1,000). Its\n"
+    "                         standard error, sqrt(p(1-p)/runs), is printed beside it.\n"
     "                         Ties between holds of equal value go to the hold keeping\n"
     "                         more cards, then to the one whose digits read first with\n"
     "                         1 before 0.\n"
@@ -114,6 +125,11 @@ int AdviseOne(const std::string& line) {
   std::printf("Rule: %s\n", HoldStrategy::RuleName(code));
   return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
 }
+
+// The risk of ruin's runs: this many hands unless --hands says otherwise, and no more than
+// the most.
+constexpr std::int64_t kDefaultRuinHands = 1000;
+constexpr std::int64_t kMaxRuinHands = 1'000'000;
 
 // A hand takes 14 bytes; a line this long is not a hand, however it goes on.
 constexpr std::size_t kMaxLineBytes = 256;
@@ -257,6 +273,8 @@ struct Options {
   bool strategyGiven = false;
   std::string payTable = "full-pay";
   int bet = kMaxBet;
+  std::int64_t bankroll = -1;  // tokens; -1: no risk of ruin asked for
+  std::int64_t hands = -1;     // hands for the risk of ruin; -1: not given
   std::vector<std::string> cards;
 };
 
@@ -405,10 +423,25 @@ int PrintReturn(const Options& o) {
               o.strategy == StrategyKind::kBest ? "best expected value" : "fixed rules");
   std::printf("Pay table: %s, bet %d\n", Printable(table.name).c_str(), o.bet);
   std::printf("Return: %s %%\n", r.PercentText(6).c_str());
+  std::printf("Variance: %.6f per unit bet (standard deviation %.6f)\n", r.Variance(),
+              r.StandardDeviation());
+  std::printf("Hit rate: %.6f (a paying hand every %.3f deals)\n", r.HitRate(),
+              1.0 / r.HitRate());
   std::printf("Final hands (probability per deal):\n");
   for (int c = kCategoryCount - 1; c >= 0; --c) {
     const auto category = static_cast<HandCategory>(c);
     std::printf("  %-20s %.9f\n", CategoryLogName(category), r.Probability(category));
+  }
+  if (o.bankroll >= 0) {
+    const std::int64_t hands = o.hands > 0 ? o.hands : kDefaultRuinHands;
+    // About 2e8 simulated hands at most: a second or two.
+    const std::int64_t trials = std::clamp<std::int64_t>(200'000'000 / hands, 1'000, 100'000);
+    const RuinEstimate ruin = EstimateRiskOfRuin(r, o.bankroll, hands, trials);
+    std::printf(
+        "Risk of ruin with %lld tokens over %lld hands at bet %d: %.2f %% (standard error "
+        "%.2f %%; %lld simulated runs, seed 5489)\n",
+        static_cast<long long>(o.bankroll), static_cast<long long>(hands), o.bet,
+        100 * ruin.probability, 100 * ruin.standardError, static_cast<long long>(ruin.trials));
   }
   return std::fflush(stdout) == 0 ? kExitOk : kExitIoError;
 }
@@ -447,6 +480,16 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
       o.strategyGiven = true;
     } else if (arg == "--paytable") {
       if (!value(o.payTable)) return "--paytable needs a name or a file";
+    } else if (arg == "--bankroll" || arg == "--hands") {
+      std::int64_t n = 0;
+      const std::int64_t max = arg == "--bankroll" ? 1'000'000'000 : kMaxRuinHands;
+      const std::int64_t min = arg == "--bankroll" ? 0 : 1;
+      if (!value(v) || std::from_chars(v.data(), v.data() + v.size(), n).ptr != v.data() + v.size() ||
+          v.empty() || n < min || n > max) {
+        return std::string(arg) + " needs a whole number from " + std::to_string(min) + " to " +
+               std::to_string(max);
+      }
+      (arg == "--bankroll" ? o.bankroll : o.hands) = n;
     } else if (arg == "--bet") {
       if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '5') {
         return "--bet needs a number from 1 to 5";
@@ -457,6 +500,10 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (o.batch + o.ev + o.returnRate > 1) return "--batch, --ev and --return go alone";
+  if ((o.bankroll >= 0 || o.hands > 0) && !o.returnRate) {
+    return "--bankroll and --hands go with --return";
+  }
+  if (o.hands > 0 && o.bankroll < 0) return "--hands goes with --bankroll";
   if ((o.batch || o.returnRate) && !o.cards.empty()) {
     return std::string(o.batch ? "--batch reads the hands from stdin" : "--return") +
            " and takes no cards";

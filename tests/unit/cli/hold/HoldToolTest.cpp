@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -319,6 +320,112 @@ TEST_F(HoldTool, ReturnOfTheRulesOverEveryDeal) {
   EXPECT_EQ(r.err, "") << "no progress bar when stderr is not a terminal";
 }
 
+// The figure that follows `label` in the output ("Variance: 13.99 ..." gives 13.99).
+double FigureAfter(const std::string& out, const std::string& label) {
+  const std::size_t at = out.find(label);
+  if (at == std::string::npos) return -1;
+  return std::strtod(out.c_str() + at + label.size(), nullptr);
+}
+
+// A pay table file of the given payouts per coin, natural royal first ("name: " + name).
+std::string PayTableText(const std::string& name, const std::vector<int>& perCoin) {
+  static const char* const kNames[] = {"natural royal flush", "five of a kind",
+                                       "wild royal flush",    "straight flush",
+                                       "four of a kind",      "full house",
+                                       "flush",               "straight",
+                                       "three of a kind",     "two pair",
+                                       "kings or better"};
+  std::string text = "name: " + name + "\n";
+  for (std::size_t i = 0; i < perCoin.size(); ++i) {
+    text += std::string(kNames[i]) + ": " + std::to_string(perCoin[i]) + "\n";
+  }
+  return text;
+}
+
+// The spread is checked against the probabilities the tool prints, worked in the test: the
+// variance of the payout per unit bet and the share of paying hands. A table paying 1 on
+// every paying hand turns the result into a coin toss, whose variance is h (1 - h).
+TEST_F(HoldTool, ReturnPrintsTheSpreadOfTheResult) {
+  const std::string flat = dir_ + "/flat.txt";
+  std::ofstream(flat) << PayTableText("flat", std::vector<int>(11, 1));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    // Per unit bet, natural royal first; the kings-or-better line is the last.
+    std::vector<double> perUnit;
+  } cases[] = {
+      {"full pay, rules", {"--return"}, {800, 200, 100, 50, 20, 7, 5, 3, 2, 1, 1}},
+      {"full pay, best, bet 1",
+       {"--return", "--strategy", "best", "--bet", "1"},
+       {250, 200, 100, 50, 20, 7, 5, 3, 2, 1, 1}},
+      {"flat", {"--return", "--paytable", flat}, std::vector<double>(11, 1)},
+  };
+  static const char* const kLines[] = {
+      "natural royal flush", "five of a kind", "wild royal flush", "straight flush",
+      "four of a kind",      "full house",     "flush",            "straight",
+      "three of a kind",     "two pair",       "kings or better"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun r = run(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    double mean = 0, square = 0, hit = 0;
+    for (std::size_t i = 0; i < c.perUnit.size(); ++i) {
+      std::string label = std::string("\n  ") + kLines[i];
+      label.resize(23, ' ');  // the name in its 20 columns: "straight" is not "straight flush"
+      const double p = FigureAfter(r.out, label);
+      ASSERT_GE(p, 0) << kLines[i];
+      mean += p * c.perUnit[i];
+      square += p * c.perUnit[i] * c.perUnit[i];
+      hit += p;
+    }
+    const double variance = FigureAfter(r.out, "Variance: ");
+    // The probabilities are printed to 9 places: 800^2 x 5e-10 bounds the error they bring.
+    EXPECT_NEAR(variance, square - mean * mean, 1e-3) << r.out;
+    EXPECT_NEAR(FigureAfter(r.out, "(standard deviation "), std::sqrt(variance), 1e-6);
+    EXPECT_NEAR(FigureAfter(r.out, "Hit rate: "), hit, 1e-6) << r.out;
+    EXPECT_NEAR(FigureAfter(r.out, "Return: ") / 100, mean, 1e-6) << r.out;
+  }
+  const ToolRun r = run({"--return", "--paytable", flat});
+  const double h = FigureAfter(r.out, "Hit rate: ");
+  EXPECT_NEAR(FigureAfter(r.out, "Variance: "), h * (1 - h), 1e-6) << r.out;
+}
+
+// With a table that pays nothing every hand loses the bet, so ruin comes at a known hand:
+// 100 tokens at 5 a hand last exactly 20 hands. With full pay the estimate lies strictly
+// between, and says its error.
+TEST_F(HoldTool, RiskOfRuin) {
+  const std::string nothing = dir_ + "/nothing.txt";
+  std::ofstream(nothing) << PayTableText("nothing", std::vector<int>(11, 0));
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--paytable", nothing, "--bankroll", "100", "--hands", "20"},
+       "Risk of ruin with 100 tokens over 20 hands at bet 5: 0.00 % (standard error 0.00 %; "
+       "100000 simulated runs, seed 5489)"},
+      {{"--paytable", nothing, "--bankroll", "100", "--hands", "21"},
+       "Risk of ruin with 100 tokens over 21 hands at bet 5: 100.00 %"},
+      {{"--paytable", nothing, "--bankroll", "4", "--bet", "1", "--hands", "5"},
+       "Risk of ruin with 4 tokens over 5 hands at bet 1: 100.00 %"},
+      {{"--paytable", nothing, "--bankroll", "4", "--bet", "1", "--hands", "4"},
+       "Risk of ruin with 4 tokens over 4 hands at bet 1: 0.00 %"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--return"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+  const ToolRun r = run({"--return", "--bankroll", "500"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double risk = FigureAfter(r.out, "over 1000 hands at bet 5: ");
+  EXPECT_GT(risk, 1);
+  EXPECT_LT(risk, 99);
+  // Seeded: the same figure again.
+  EXPECT_EQ(run({"--return", "--bankroll", "500"}).out, r.out);
+}
+
 TEST_F(HoldTool, BestModeUsageErrors) {
   char dir[] = "/tmp/quillon-hold-table.XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -338,6 +445,11 @@ TEST_F(HoldTool, BestModeUsageErrors) {
       {{"--paytable", table, "--ev", "As", "Ks", "Qs", "Js", "Ts"},
        ": line 3: payout \"lots\" is not a whole number"},
       {{"--ev", "-- Ks Qs Js Ts"}, "position 1 has no card"},
+      {{"--bankroll", "100", "As", "Ks", "Qs", "Js", "Ts"}, "go with --return"},
+      {{"--return", "--hands", "10"}, "--hands goes with --bankroll"},
+      {{"--return", "--bankroll", "-1"}, "--bankroll needs a whole number from 0 to"},
+      {{"--return", "--bankroll", "100", "--hands", "0"}, "--hands needs a whole number from 1"},
+      {{"--return", "--bankroll", "100", "--hands", "1000001"}, "to 1000000"},
   };
   for (const auto& c : cases) {
     const ToolRun r = run(c.args);
