@@ -79,10 +79,17 @@ std::string Clipped(std::string_view input, std::size_t maxBytes) {
   return std::string(input.substr(0, cut)) + "... (" + std::to_string(input.size()) + " bytes)";
 }
 
-void PrintMessage(std::FILE* out, std::string_view program, std::string_view message) {
-  const std::string line = std::string(program) + ": " + Printable(message) + "\n";
+void PrintLine(std::FILE* out, std::string_view text) {
+  const std::string line = Printable(text) + '\n';
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
+}
+
+void PrintMessage(std::FILE* out, std::string_view program, std::string_view message) {
+  std::string line(program);
+  line += ": ";
+  line += message;
+  PrintLine(out, line);
 }
 
 }  // namespace quillon

@@ -22,6 +22,9 @@ inline constexpr std::size_t kEchoLimit = 80;
 // maxBytes (cut at a character boundary) and "... (N bytes)". Not yet made printable.
 std::string Clipped(std::string_view input, std::size_t maxBytes = kEchoLimit);
 
+// Writes the text and a line break to out, the text made Printable, and flushes.
+void PrintLine(std::FILE* out, std::string_view text);
+
 // Writes "program: message" and a line break to out, the message made Printable (a line
 // break inside it included, so no outside text can start a line of its own). The one way a
 // program writes a message that may carry outside text: a file's name or contents, an

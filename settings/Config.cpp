@@ -125,13 +125,15 @@ CConfig::CConfig(std::filesystem::path path) : path_(std::move(path)) {
     case FileReadStatus::kMissing:
       break;
     default:
-      readable_ = false;
-      readError_ = std::move(why);
+      // Never empty: an empty reason would read as "nothing wrong".
+      readError_ = why.empty() ? std::string("it cannot be read") : std::move(why);
       break;
   }
 }
 
-CConfig CConfig::FromText(std::string_view text) { return CConfig({}, IniFile(text), true); }
+CConfig CConfig::FromText(std::string_view text) {
+  return CConfig({}, IniFile(text));
+}
 
 std::filesystem::path CConfig::DefaultPath() {
 #ifdef _WIN32
@@ -185,7 +187,8 @@ bool CConfig::Flush(std::string* reason) {
     return false;
   };
   if (path_.empty()) return fail("the settings are not tied to a file");
-  if (!readable_) return fail("the file exists but cannot be read, so it is left as it is");
+  if (!readError_.empty())
+    return fail("the file exists but cannot be read, so it is left as it is");
   // Write through a symbolic link to the file it names, keeping the link.
   std::error_code ec;
   std::filesystem::path target = path_;

@@ -47,13 +47,11 @@ class CConfig {
   static std::filesystem::path DefaultPath();
 
  private:
-  CConfig(std::filesystem::path path, IniFile ini, bool readable)
-      : path_(std::move(path)), ini_(std::move(ini)), readable_(readable) {}
+  CConfig(std::filesystem::path path, IniFile ini) : path_(std::move(path)), ini_(std::move(ini)) {}
 
   std::filesystem::path path_;
   IniFile ini_;
-  bool readable_ = true;  // the file was read, or it did not exist
-  std::string readError_;
+  std::string readError_;  // empty: the file was read, or it did not exist
 };
 
 // Reads every key of config into settings (absent keys give the defaults) and applies the

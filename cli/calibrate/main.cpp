@@ -55,14 +55,6 @@ int TerminalColumns() {
 
 const char kProgram[] = "quillon-calibrate";
 
-// Every line that may carry outside text (a path, an answer, a reason from the system) is
-// written through here, made printable.
-void PrintLine(std::FILE* out, const std::string& text) {
-  const std::string line = Printable(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), out);
-  std::fflush(out);
-}
-
 // Asks the person at the terminal, showing the new cards there and in a PNG.
 class TerminalAnswers : public AnswerSource {
  public:
@@ -81,7 +73,6 @@ class TerminalAnswers : public AnswerSource {
         if (!Ask("The five cards shown, left to right (e.g. As Td 7c Jk 2h): ", line, error)) {
           return false;
         }
-        if (tooLong_) continue;
         std::string why;
         std::array<Card, 5> cards{};
         if (ParseCardsLine(line, cards, why)) {
@@ -98,7 +89,6 @@ class TerminalAnswers : public AnswerSource {
       for (;;) {
         std::string line;
         if (!Ask("The token count shown: ", line, error)) return false;
-        if (tooLong_) continue;
         const auto first = line.find_first_not_of(" \t");
         const auto last = line.find_last_not_of(" \t\r");
         const std::string count =
@@ -120,33 +110,31 @@ class TerminalAnswers : public AnswerSource {
     if (!png.empty() && WritePng(picture, 4, png)) PrintLine(stdout, "(enlarged: " + png + ")");
   }
 
-  // One typed line; a line too long to be an answer is dropped with a word, and `line` is
-  // then empty with tooLong_ set, for the question to be asked again.
+  // One typed line; a line too long to be an answer is dropped with a word and the question
+  // asked again.
   bool Ask(const char* prompt, std::string& line, std::string& error) {
-    std::fputs(prompt, stdout);
-    std::fflush(stdout);
-    tooLong_ = false;
-    std::string why;
-    switch (input_.Next(line, why)) {
-      case LineReader::Result::kLine:
-        return true;
-      case LineReader::Result::kTooLong:
-        tooLong_ = true;
-        PrintLine(stdout, "  that answer is longer than " + std::to_string(input_.maxLine()) +
-                              " bytes; please try again.");
-        return true;
-      case LineReader::Result::kEnd:
-        error = "no answer: standard input was closed";
-        return false;
-      case LineReader::Result::kError:
-        break;
+    for (;;) {
+      std::fputs(prompt, stdout);
+      std::fflush(stdout);
+      std::string why;
+      switch (input_.Next(line, why)) {
+        case LineReader::Result::kLine:
+          return true;
+        case LineReader::Result::kTooLong:
+          PrintLine(stdout, "  that answer is longer than " + std::to_string(input_.maxLine()) +
+                                " bytes; please try again.");
+          continue;
+        case LineReader::Result::kEnd:
+          error = "no answer: standard input was closed";
+          return false;
+        case LineReader::Result::kError:
+          error = "no answer: standard input " + why;
+          return false;
+      }
     }
-    error = "no answer: standard input " + why;
-    return false;
   }
 
   LineReader input_;
-  bool tooLong_ = false;
 };
 
 // The answers file, read whole before anything is played. False with `error` on a file that
@@ -256,17 +244,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string note;
-  switch (WriteReferenceFolder(set, out, error, note)) {
-    case WriteOutcome::kWritten:
-      break;
-    case WriteOutcome::kRefused:
-      PrintMessage(stderr, kProgram, error);
-      std::fputs("Nothing was written.\n", stderr);
-      return 2;
-    case WriteOutcome::kFailed:
-      PrintMessage(stderr, kProgram, error);
-      std::fputs("Nothing was written.\n", stderr);
-      return 1;
+  if (const WriteOutcome written = WriteReferenceFolder(set, out, error, note);
+      written != WriteOutcome::kWritten) {
+    PrintMessage(stderr, kProgram, error);
+    std::fputs("Nothing was written.\n", stderr);
+    return written == WriteOutcome::kRefused ? 2 : 1;  // refused: as the check at the start
   }
   if (!note.empty()) PrintMessage(stderr, kProgram, note);
   PrintLine(stdout, "wrote the nine reference pictures to " + out);
