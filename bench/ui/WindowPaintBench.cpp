@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "tests/support/RecordingMonitor.h"
-#include "ui/TovikDlg.h"
+#include "ui/qt/TovikDlg.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/DisplayPainter.h"
+#include "ui/qt/DisplayPainter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/Menus.h"
+#include "ui/qt/Menus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/OptionsDlg.h"
+#include "ui/qt/OptionsDlg.h"
 
 #include <gtest/gtest.h>
 

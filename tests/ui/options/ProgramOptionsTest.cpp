@@ -19,9 +19,9 @@
 #include "tests/support/RecordingMonitor.h"
 #include "tests/support/SettingsPrint.h"
 #include "settings/Config.h"
-#include "ui/Menus.h"
-#include "ui/OptionsDlg.h"
-#include "ui/TovikDlg.h"
+#include "ui/qt/Menus.h"
+#include "ui/qt/OptionsDlg.h"
+#include "ui/qt/TovikDlg.h"
 
 namespace quillon {
 namespace {

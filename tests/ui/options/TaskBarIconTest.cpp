@@ -1,4 +1,4 @@
-#include "ui/TaskBarIcon.h"
+#include "ui/qt/TaskBarIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/TrayMinimize.h"
+#include "ui/qt/TrayMinimize.h"
 
 namespace quillon {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "ui/WebLinks.h"
+#include "ui/qt/WebLinks.h"
 
 namespace quillon::test {
 

@@ -7,7 +7,7 @@
 
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
-#include "ui/DisplayPainter.h"
+#include "ui/qt/DisplayPainter.h"
 
 namespace quillon {
 namespace {

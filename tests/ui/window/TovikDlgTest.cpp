@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "tests/support/RecordingMonitor.h"
-#include "ui/HoverButton.h"
-#include "ui/TovikDlg.h"
+#include "ui/qt/HoverButton.h"
+#include "ui/qt/TovikDlg.h"
 
 namespace quillon {
 namespace {

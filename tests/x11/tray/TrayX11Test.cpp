@@ -26,8 +26,8 @@
 
 #include "tests/support/XSession.h"
 #include "tests/support/RecordingMonitor.h"
-#include "ui/Menus.h"
-#include "ui/TovikDlg.h"
+#include "ui/qt/Menus.h"
+#include "ui/qt/TovikDlg.h"
 
 namespace quillon {
 namespace {

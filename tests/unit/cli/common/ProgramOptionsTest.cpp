@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/FileBytes.h"
-#include "ui/AssistantCommandLine.h"
+#include "ui/qt/AssistantCommandLine.h"
 
 namespace quillon {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/WebLinks.h"
+#include "ui/qt/WebLinks.h"
 
 #include <QDesktopServices>
 #include <QUrlQuery>

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "ticker/TickerStart.h"
-#include "ui/TovikApp.h"
+#include "ui/qt/TovikApp.h"
 
 int main(int argc, char** argv) {
   const int code = quillon::CTovikApp().Run(argc, argv);

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/Cards.h"
-#include "ui/BitmapFont.h"
+#include "ui/qt/BitmapFont.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "ui/TaskBarIcon.h"
+#include "ui/qt/TaskBarIcon.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/BitmapFont.h"
+#include "ui/qt/BitmapFont.h"
 
 #include <QPainter>
 

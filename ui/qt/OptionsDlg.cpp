@@ -1,4 +1,4 @@
-#include "ui/OptionsDlg.h"
+#include "ui/qt/OptionsDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,9 +15,9 @@
 #include <QToolButton>
 
 #include "core/PayTable.h"
-#include "ui/DialogUnits.h"
-#include "ui/ResourceImage.h"
-#include "ui/Sound.h"
+#include "ui/qt/DialogUnits.h"
+#include "ui/qt/ResourceImage.h"
+#include "ui/qt/Sound.h"
 #include "res/Strings.h"
 
 namespace quillon {

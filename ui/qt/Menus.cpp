@@ -1,11 +1,11 @@
-#include "ui/Menus.h"
+#include "ui/qt/Menus.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
-#include "ui/AboutDlg.h"
-#include "ui/WebLinks.h"
+#include "ui/qt/AboutDlg.h"
+#include "ui/qt/WebLinks.h"
 
 namespace quillon {
 namespace {

@@ -1,13 +1,13 @@
 // The sound player, built as the module libquillon-sound.so so that Qt Multimedia and the
 // audio libraries under it are loaded when the program first plays a sound, never just to
-// show the window. ui/Sound.cpp loads it.
+// show the window. ui/qt/Sound.cpp loads it.
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QString>
 #include <QUrl>
 
-#include "ui/SoundModule.h"
+#include "ui/qt/SoundModule.h"
 
 // Starts playing the WAV file at `utf8Path` (an existing file), cutting off the sound it
 // started before. Runs on the window thread.

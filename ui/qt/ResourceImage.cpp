@@ -1,4 +1,4 @@
-#include "ui/ResourceImage.h"
+#include "ui/qt/ResourceImage.h"
 
 #include <limits>
 

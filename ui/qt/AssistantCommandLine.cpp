@@ -1,4 +1,4 @@
-#include "ui/AssistantCommandLine.h"
+#include "ui/qt/AssistantCommandLine.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ui/AboutDlg.h"
+#include "ui/qt/AboutDlg.h"
 
 #include <QKeyEvent>
 #include <algorithm>
@@ -10,10 +10,10 @@
 #include <QRegularExpression>
 
 #include "cli/common/Version.h"
-#include "ui/DialogUnits.h"
-#include "ui/ResourceImage.h"
+#include "ui/qt/DialogUnits.h"
+#include "ui/qt/ResourceImage.h"
 #include "res/Strings.h"
-#include "ui/WebLinks.h"
+#include "ui/qt/WebLinks.h"
 
 namespace quillon {
 namespace {

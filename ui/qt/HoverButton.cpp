@@ -1,8 +1,8 @@
-#include "ui/HoverButton.h"
+#include "ui/qt/HoverButton.h"
 
 #include <QPainter>
 
-#include "ui/ResourceImage.h"
+#include "ui/qt/ResourceImage.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "ui/TovikApp.h"
+#include "ui/qt/TovikApp.h"
 
 #include <QApplication>
 #include <chrono>
@@ -17,8 +17,8 @@
 #include "platform/NativeDesktop.h"
 #include "platform/PlayerGuard.h"
 #include "settings/SettingsLocation.h"
-#include "ui/AssistantCommandLine.h"
-#include "ui/TovikDlg.h"
+#include "ui/qt/AssistantCommandLine.h"
+#include "ui/qt/TovikDlg.h"
 
 namespace quillon {
 

@@ -17,10 +17,10 @@
 #include "ticker/StatusBarTicker.h"
 #include "control/AutoplayController.h"
 #include "control/HoldAdvisor.h"
-#include "ui/DisplayPainter.h"
+#include "ui/qt/DisplayPainter.h"
 #include "control/MonitorSurface.h"
 #include "settings/Settings.h"
-#include "ui/TaskBarIcon.h"
+#include "ui/qt/TaskBarIcon.h"
 
 class QMenuBar;
 

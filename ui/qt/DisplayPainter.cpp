@@ -1,4 +1,4 @@
-#include "ui/DisplayPainter.h"
+#include "ui/qt/DisplayPainter.h"
 
 #include <QPainter>
 #include <QPen>
@@ -6,8 +6,8 @@
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
 #include "control/BetTarget.h"
-#include "ui/ResourceImage.h"
-#include "ui/WindowLayout.h"
+#include "ui/qt/ResourceImage.h"
+#include "ui/qt/WindowLayout.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "ui/TovikDlg.h"
+#include "ui/qt/TovikDlg.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -19,13 +19,13 @@
 #include "settings/Config.h"
 #include "settings/SettingsLocation.h"
 #include "ticker/TickerStart.h"
-#include "ui/HoverButton.h"
-#include "ui/Menus.h"
-#include "ui/OptionsDlg.h"
-#include "ui/ResourceImage.h"
-#include "ui/Sound.h"
-#include "ui/TrayMinimize.h"
-#include "ui/WindowLayout.h"
+#include "ui/qt/HoverButton.h"
+#include "ui/qt/Menus.h"
+#include "ui/qt/OptionsDlg.h"
+#include "ui/qt/ResourceImage.h"
+#include "ui/qt/Sound.h"
+#include "ui/qt/TrayMinimize.h"
+#include "ui/qt/WindowLayout.h"
 
 namespace quillon {
 

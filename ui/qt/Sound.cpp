@@ -1,4 +1,4 @@
-#include "ui/Sound.h"
+#include "ui/qt/Sound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 
 #include "platform/modules/PrivateModule.h"
 #include "settings/SettingsLocation.h"
-#include "ui/SoundModule.h"
+#include "ui/qt/SoundModule.h"
 
 namespace quillon {
 

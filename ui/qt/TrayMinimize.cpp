@@ -1,13 +1,13 @@
-#include "ui/TrayMinimize.h"
+#include "ui/qt/TrayMinimize.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 #include <memory>
 
-#include "ui/Menus.h"
+#include "ui/qt/Menus.h"
 #include "res/Strings.h"
-#include "ui/TaskBarIcon.h"
+#include "ui/qt/TaskBarIcon.h"
 
 namespace quillon {
 
