@@ -10,9 +10,10 @@
 #include <QRegularExpression>
 
 #include "cli/common/Version.h"
+#include "res/Strings.h"
+#include "res/WebHosts.h"
 #include "ui/qt/DialogUnits.h"
 #include "ui/qt/ResourceImage.h"
-#include "res/Strings.h"
 #include "ui/qt/WebLinks.h"
 
 namespace quillon {
@@ -114,13 +115,14 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   bold.setWeight(QFont::Bold);
   const QString email = QString::fromStdString(SupportEmail());
   emailLink_ = new LinkControl(
-      QString("<a href=\"%1\">%2</a>").arg(SupportMailAddress().toString(), email), this);
+      QString("<a href=\"%1\">%2</a>").arg(QString::fromStdString(SupportMailAddress()), email),
+      this);
   emailLink_->setFont(bold);
   PlaceLink(emailLink_, du.Rect(13, 65, 95, 11));
-  webLink_ =
-      new LinkControl(QString("<a href=\"%1\">%2</a>")
-                          .arg(MakerWebSite().toString(), QString::fromStdString(MakerHost())),
-                      this);
+  webLink_ = new LinkControl(
+      QString("<a href=\"%1\">%2</a>")
+          .arg(QString::fromStdString(MakerWebSiteAddress()), QString::fromStdString(MakerHost())),
+      this);
   webLink_->setFont(bold);
   PlaceLink(webLink_, du.Rect(130, 65, 86, 11));
 

@@ -22,6 +22,7 @@ class BitmapFont {
   bool Load(const QImage& strip);
   bool empty() const { return glyphs_.isNull(); }
   int height() const { return cellHeight_; }
+  int cellWidth() const { return cellWidth_; }
   int TextWidth(const QString& text) const;
 
   // Draws one line in `rect`: left or right aligned, top or bottom aligned, in `color`.

@@ -18,21 +18,10 @@
 #include "ui/qt/DialogUnits.h"
 #include "ui/qt/ResourceImage.h"
 #include "ui/qt/Sound.h"
-#include "res/Strings.h"
+#include "window/OptionsRules.h"
 
 namespace quillon {
 namespace {
-
-struct ListEntry {
-  const char* text;
-  int value;
-};
-constexpr ListEntry kPlayTimes[] = {{"1 hour", 1},   {"2 hour", 2},   {"4 hour", 4},
-                                    {"8 hour", 8},   {"16 hour", 16}, {"24 hour", 24},
-                                    {"NeverStop", 0}};
-constexpr ListEntry kBets[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"Random", 0}};
-
-constexpr int kSpeedStep = 500;  // milliseconds per slider position
 
 // A drop-down list that reports when its list opens.
 class DropDownList : public QComboBox {
@@ -46,23 +35,9 @@ class DropDownList : public QComboBox {
   }
 };
 
-template <std::size_t N>
-void Fill(QComboBox* list, const ListEntry (&entries)[N]) {
-  for (const ListEntry& e : entries) list->addItem(QString::fromUtf8(e.text), e.value);
+void Fill(QComboBox* list, std::span<const OptionsChoice> entries) {
+  for (const OptionsChoice& e : entries) list->addItem(QString::fromUtf8(e.text), e.value);
   list->setCurrentIndex(-1);  // like a fresh drop-down list: nothing chosen yet
-}
-
-// Selects the first entry carrying value; false, leaving the selection, when none does.
-bool SelectValue(QComboBox* list, int value) {
-  const int index = list->findData(value);
-  if (index < 0) return false;
-  list->setCurrentIndex(index);
-  return true;
-}
-
-// The value attached to the selected entry; -1 (the lists' "no entry") when none is.
-int SelectedValue(const QComboBox* list) {
-  return list->currentIndex() < 0 ? -1 : list->currentData().toInt();
 }
 
 QIcon ResourceIcon(const char* name) { return QIcon(QPixmap::fromImage(LoadNamedImage(name))); }
@@ -144,8 +119,9 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   label("Strategy", du.Rect(14, 181, 40, 8));
   strategy_ = new QComboBox(this);
   strategy_->setGeometry(du.Rect(60, 179, 138, 12));
-  strategy_->addItem("Fixed rules", QString("rules"));
-  strategy_->addItem("Best expected value", QString("best"));
+  for (const StrategyChoice& choice : StrategyChoices()) {
+    strategy_->addItem(QString::fromUtf8(choice.text), QString::fromUtf8(choice.value));
+  }
   label("Pay table", du.Rect(14, 195, 40, 8));
   payTable_ = new QComboBox(this);
   payTable_->setEditable(true);
@@ -191,11 +167,11 @@ void COptionsDlg::InitDialog() {
   playButton_->setIcon(ResourceIcon("217"));
   browseButton_->setIcon(ResourceIcon("218"));
   for (QToolButton* b : {playButton_, browseButton_}) b->setIconSize(QSize(16, 16));
-  Fill(playTime_, kPlayTimes);
-  Fill(betList_, kBets);
+  Fill(playTime_, PlayTimeChoices());
+  Fill(betList_, BetChoices());
   {
     const QSignalBlocker quiet(speed_);  // the range is set without a redraw
-    speed_->setRange(1, 10);
+    speed_->setRange(1, kSpeedPositions);
   }
   speed_->setTickInterval(1);
   speed_->setSingleStep(1);
@@ -204,66 +180,63 @@ void COptionsDlg::InitDialog() {
 }
 
 void COptionsDlg::DataExchangeIn() {
-  alwaysOnTop_->setChecked(settings.AlwaysOnTop != 0);
-  alwaysHint_->setChecked(settings.AlwaysHint != 0);
-  minimizeToTray_->setChecked(settings.MinimizeToTray != 0);
-  alwaysPlayAgain_->setChecked(settings.AlwaysPlayAgain != 0);
-  playSound_->setChecked(settings.PlaySoundOnStart != 0);
-  soundFile_->setText(QString::fromStdString(settings.SoundFile));
+  const OptionsForm form = FormForSettings(settings);
+  alwaysOnTop_->setChecked(form.alwaysOnTop);
+  alwaysHint_->setChecked(form.alwaysHint);
+  minimizeToTray_->setChecked(form.minimizeToTray);
+  alwaysPlayAgain_->setChecked(form.alwaysPlayAgain);
+  playSound_->setChecked(form.playSoundOnStart);
+  soundFile_->setText(QString::fromStdString(form.soundFile));
   // The box shows the name decoded and at most maxLength() characters of it; what it showed
   // is kept so that OK can tell whether the user changed it.
   shownSoundFile_ = soundFile_->text();
-  strategy_->setCurrentIndex(settings.Strategy == "best" ? 1 : 0);
-  payTable_->setEditText(QString::fromStdString(settings.PayTable));
+  strategy_->setCurrentIndex(form.strategyIndex);
+  payTable_->setEditText(QString::fromStdString(form.payTable));
   shownPayTable_ = payTable_->currentText();
 }
 
-void COptionsDlg::DataExchangeOut() {
-  settings.AlwaysOnTop = alwaysOnTop_->isChecked() ? 1 : 0;
-  settings.AlwaysHint = alwaysHint_->isChecked() ? 1 : 0;
-  settings.MinimizeToTray = minimizeToTray_->isChecked() ? 1 : 0;
-  settings.AlwaysPlayAgain = alwaysPlayAgain_->isChecked() ? 1 : 0;
-  settings.PlaySoundOnStart = playSound_->isChecked() ? 1 : 0;
-  // An untouched name is kept as it was read, byte for byte, even when it is not UTF-8 or
-  // longer than the box holds.
-  if (soundFile_->text() != shownSoundFile_) settings.SoundFile = soundFile_->text().toStdString();
-  settings.Strategy = strategy_->currentData().toString().toStdString();
-  // The pay table's name follows the same rule as the sound file's: a path that is not UTF-8
-  // is kept as it was read unless the user changed what the box showed.
-  if (payTable_->currentText() != shownPayTable_) {
-    const QString table = payTable_->currentText().trimmed();
-    settings.PayTable = table.isEmpty() ? Settings{}.PayTable : table.toStdString();
-  }
+OptionsForm COptionsDlg::FormShown() const {
+  OptionsForm form;
+  form.alwaysOnTop = alwaysOnTop_->isChecked();
+  form.alwaysHint = alwaysHint_->isChecked();
+  form.minimizeToTray = minimizeToTray_->isChecked();
+  form.alwaysPlayAgain = alwaysPlayAgain_->isChecked();
+  form.playSoundOnStart = playSound_->isChecked();
+  form.soundFile = soundFile_->text().toStdString();
+  form.speedPosition = speed_->value();
+  form.playTimeIndex = playTime_->currentIndex();
+  form.betMax = !betValue_->isChecked();
+  form.betIndex = betList_->currentIndex();
+  form.strategyIndex = strategy_->currentIndex();
+  form.payTable = payTable_->currentText().toStdString();
+  return form;
 }
 
 void COptionsDlg::UpdateControls() {
-  // Values the lists cannot show are taken as the defaults: bet max, no time limit.
-  if (settings.BetValue < 0 || !IsBetValueChoice(settings.BetValue)) {
+  const OptionsForm form = FormForSettings(settings);
+  if (form.betMax) {
     betMax_->setChecked(true);
-    betList_->setCurrentIndex(0);
   } else {
     betValue_->setChecked(true);
-    SelectValue(betList_, settings.BetValue);
   }
-  if (!SelectValue(playTime_, settings.PlayTime)) SelectValue(playTime_, Settings{}.PlayTime);
-  // Positions outside 1..10 stay at the nearest end.
-  speed_->setValue(settings.PlaySpeed / kSpeedStep + 1);
+  betList_->setCurrentIndex(form.betIndex);
+  playTime_->setCurrentIndex(form.playTimeIndex);
+  speed_->setValue(form.speedPosition);
   UpdateSpeedCaption();
   OnPlaySoundOnStart();
   OnAlwaysPlayAgain();
 }
 
 void COptionsDlg::UpdateSpeedCaption() {
-  const std::string_view format = LoadString(IDS_PLAY_SPEED);
-  QString caption = QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size()));
-  caption.replace("%0d", QString::number(speed_->value()));
-  speedGroup_->setTitle(caption);
+  speedGroup_->setTitle(QString::fromStdString(SpeedCaption(speed_->value())));
 }
 
-void COptionsDlg::OnAlwaysPlayAgain() { playTime_->setEnabled(alwaysPlayAgain_->isChecked()); }
+void COptionsDlg::OnAlwaysPlayAgain() {
+  playTime_->setEnabled(FormShown().PlayTimeEnabled());
+}
 
 void COptionsDlg::OnPlaySoundOnStart() {
-  const bool on = playSound_->isChecked();
+  const bool on = FormShown().SoundControlsEnabled();
   soundFile_->setEnabled(on);
   playButton_->setEnabled(on);
   browseButton_->setEnabled(on);
@@ -288,10 +261,10 @@ void COptionsDlg::OnBrowse() {
 }
 
 void COptionsDlg::accept() {
-  settings.PlaySpeed = speed_->value() * kSpeedStep - kSpeedStep;
-  settings.PlayTime = SelectedValue(playTime_);
-  settings.BetValue = betValue_->isChecked() ? SelectedValue(betList_) : -1;
-  DataExchangeOut();
+  // An untouched name is kept as it was read, byte for byte, even when it is not UTF-8 or
+  // longer than the box holds; the pay table's name follows the same rule.
+  ApplyForm(FormShown(), soundFile_->text() != shownSoundFile_,
+            payTable_->currentText() != shownPayTable_, settings);
   QDialog::accept();
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "settings/Settings.h"
+#include "window/OptionsRules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -64,8 +65,10 @@ class COptionsDlg : public QDialog {
   void accept() override;  // OK
 
  private:
+  // The check boxes, texts and strategy from the settings (window/OptionsRules.h).
   void DataExchangeIn();
-  void DataExchangeOut();
+  // What the controls hold now.
+  OptionsForm FormShown() const;
   void UpdateControls();
   void UpdateSpeedCaption();
   void OnAlwaysPlayAgain();

@@ -25,7 +25,7 @@
 #include "ui/qt/ResourceImage.h"
 #include "ui/qt/Sound.h"
 #include "ui/qt/TrayMinimize.h"
-#include "ui/qt/WindowLayout.h"
+#include "window/FaceInputs.h"
 
 namespace quillon {
 
@@ -130,27 +130,34 @@ void CTovikDlg::OnInitDialog() {
   // Buttons, each taking the size of its pictures.
   struct Binding {
     CHoverButton** member;
-    int id;
-    const char* caption;
     void (CTovikDlg::*handler)();
   };
-  const Binding bindings[] = {
-      {&collapseButton_, IDC_COLLAPSE, "COLLAPSE", &CTovikDlg::OnCollapse},
-      {&expandButton_, IDC_EXPAND, "EXPAND", &CTovikDlg::OnExpand},
-      {&hintButton_, IDC_HINT, "HINT", &CTovikDlg::OnHint},
-      {&playButton_, IDC_PLAY, "PLAY", &CTovikDlg::OnPlay},
-      {&startButton_, IDC_START, "START", &CTovikDlg::OnStart},
-      {&stopButton_, IDC_STOP, "STOP", &CTovikDlg::OnStop},
+  const auto bind = [this](int id) -> Binding {
+    switch (id) {
+      case IDC_COLLAPSE:
+        return {&collapseButton_, &CTovikDlg::OnCollapse};
+      case IDC_EXPAND:
+        return {&expandButton_, &CTovikDlg::OnExpand};
+      case IDC_HINT:
+        return {&hintButton_, &CTovikDlg::OnHint};
+      case IDC_PLAY:
+        return {&playButton_, &CTovikDlg::OnPlay};
+      case IDC_START:
+        return {&startButton_, &CTovikDlg::OnStart};
+      default:
+        return {&stopButton_, &CTovikDlg::OnStop};
+    }
   };
-  for (const Binding& b : bindings) {
+  for (const WindowButton& b : kWindowButtons) {
+    const Binding binding = bind(b.id);
     auto* button = new CHoverButton(face_);
     button->setObjectName(QString::fromLatin1(b.caption));
     button->setAccessibleName(QString::fromLatin1(b.caption));
     button->setProperty(kControlIdProperty, b.id);
     button->setFocusPolicy(Qt::TabFocus);
     button->LoadBitmaps(QString::fromLatin1(b.caption));
-    connect(button, &QAbstractButton::clicked, this, b.handler);
-    *b.member = button;
+    connect(button, &QAbstractButton::clicked, this, binding.handler);
+    *binding.member = button;
   }
 
   // Menu 202 above the face.
@@ -186,11 +193,11 @@ void CTovikDlg::OnInitDialog() {
 
   monitor_.Start(this);
 
-  // The ticker's place: 2 pixels in from the right and bottom of the face.
   tickerPlaceholder_ = new QWidget(face_);
   tickerPlaceholder_->setObjectName("tickerPlaceholder");
   tickerPlaceholder_->setProperty(kControlIdProperty, static_cast<int>(IDC_TICKER_PLACEHOLDER));
-  tickerPlaceholder_->setGeometry(face_->width() - 85, face_->height() - 18, 83, 16);
+  const TickerPlace ticker = TickerPlaceIn(face_->width(), face_->height());
+  tickerPlaceholder_->setGeometry(ticker.x, ticker.y, ticker.width, ticker.height);
   tickerPlaceholder_->hide();
 }
 
@@ -218,8 +225,8 @@ CHoverButton* CTovikDlg::button(int controlId) const {
 }
 
 void CTovikDlg::UpdateLayout() {
-  const int w = art_.background.isNull() ? 227 : art_.background.width();
-  const int h = art_.background.isNull() ? 328 : art_.background.height();
+  const int w = art_.background.isNull() ? kDefaultFaceWidth : art_.background.width();
+  const int h = art_.background.isNull() ? kDefaultFaceHeight : art_.background.height();
   const WindowLayout layout = ComputeLayout(w, h, collapsed_, controller_.autoplayRunning,
                                             settings_.AlwaysHint, monitor_.state());
   // The window keeps its top-left corner; the menu bar, if any, sits above the face.
@@ -288,36 +295,10 @@ void CTovikDlg::OnExpand() {
 }
 
 PaintInputs CTovikDlg::CollectPaintInputs() {
-  PaintInputs in;
-  in.collapsed = collapsed_;
-  in.state = monitor_.state();
-  in.bet = monitor_.bet();
-  if (!collapsed_) monitor_.CopySnapshot(in.snapshot);
-  in.alwaysHint = settings_.AlwaysHint;
-  in.betValue = settings_.BetValue;
-  in.hintRequested = controller_.hintRequested;
-  in.randomBet = controller_.randomBet;
-  if (!collapsed_) {
-    in.hands = GetHandsText();
-    in.tokens = GetTokensText();
-    in.best = GetBestText();
-  }
-  in.status = GetStatusText();
-  in.elapsed = GetElapsedText();
-
-  // With the best-value strategy the advice is settled here (the painter keeps the marks of
-  // an evaluated hand) and its value goes into the face's tooltip; the rules leave both as
-  // they always were.
-  QString tip;
-  if (advisor_.bestChosen()) {
-    std::string text = advisor_.Describe();
-    if (!collapsed_ && in.state == HandDealt) {
-      text = advisor_.DescribeAdvice(in.snapshot, advisor_.Advise(in.snapshot, in.bet));
-    }
-    tip = QString::fromStdString(text);
-  }
+  FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_);
+  const QString tip = QString::fromStdString(face.toolTip);
   if (face_ != nullptr && face_->toolTip() != tip) face_->setToolTip(tip);
-  return in;
+  return std::move(face.inputs);
 }
 
 void CTovikDlg::PaintFace(QPainter& painter) {
@@ -405,27 +386,20 @@ void CTovikDlg::OnProgramOptions() {
     environment_.reportSaveError(fileText, reasonText);
     return;
   }
-  QMessageBox::warning(this, QStringLiteral("Quillon"),
-                       QStringLiteral("The options could not be saved to\n%1\n\n%2.\n\n"
-                                      "They stay in effect until Quillon exits.")
-                           .arg(fileText, reasonText));
+  QMessageBox::warning(this, QString::fromUtf8(kMessageTitle),
+                       QString::fromStdString(SaveErrorMessage(file.string(), reason)));
 }
 
 void CTovikDlg::ReportPayTableProblem() {
-  const std::string problem = advisor_.tableProblem();
-  if (problem.empty() || problem == reportedTableProblem_) return;
-  reportedTableProblem_ = problem;
-  const QString table = QString::fromStdString(settings_.PayTable);
-  const QString reason = QString::fromStdString(problem);
+  const std::optional<std::string> problem = tableProblemNotice_.Next(advisor_.tableProblem());
+  if (!problem) return;
   if (environment_.reportPayTableError) {
-    environment_.reportPayTableError(table, reason);
+    environment_.reportPayTableError(QString::fromStdString(settings_.PayTable),
+                                     QString::fromStdString(*problem));
     return;
   }
-  QMessageBox::warning(this, QStringLiteral("Quillon"),
-                       QStringLiteral("The pay table \"%1\" cannot be used:\n%2.\n\n"
-                                      "The best-value advice uses full-pay until another "
-                                      "pay table is chosen in Options.")
-                           .arg(table, reason));
+  QMessageBox::warning(this, QString::fromUtf8(kMessageTitle),
+                       QString::fromStdString(PayTableErrorMessage(settings_.PayTable, *problem)));
 }
 
 void CTovikDlg::changeEvent(QEvent* event) {

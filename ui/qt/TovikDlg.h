@@ -13,14 +13,16 @@
 #include <optional>
 #include <string>
 
-#include "monitor/GameMonitor.h"
-#include "ticker/StatusBarTicker.h"
 #include "control/AutoplayController.h"
 #include "control/HoldAdvisor.h"
-#include "ui/qt/DisplayPainter.h"
 #include "control/MonitorSurface.h"
+#include "monitor/GameMonitor.h"
 #include "settings/Settings.h"
+#include "ticker/StatusBarTicker.h"
+#include "ui/qt/DisplayPainter.h"
 #include "ui/qt/TaskBarIcon.h"
+#include "window/WindowLayout.h"
+#include "window/WindowMessages.h"
 
 class QMenuBar;
 
@@ -29,18 +31,8 @@ namespace quillon {
 class CHoverButton;
 class COptionsDlg;
 
-// Command ids of the window's controls, as the menus and tests refer to them.
-enum ControlId : int {
-  IDC_HINT = 1000,
-  IDC_START = 1001,
-  IDC_PLAY = 1002,
-  IDC_COLLAPSE = 1003,
-  IDC_EXPAND = 1006,
-  IDC_STOP = 1007,
-  IDC_TICKER_PLACEHOLDER = kTickerPlaceholderId,  // where the news ticker takes its place
-};
-
-inline constexpr char kWindowCaption[] = "Quillon 2.1 - Lumo Version";
+static_assert(IDC_TICKER_PLACEHOLDER == kTickerPlaceholderId,
+              "the news ticker finds its place by this id");
 
 // Where the window reads the time and the pointer; tests replace both.
 struct WindowEnvironment {
@@ -172,7 +164,7 @@ class CTovikDlg : public QDialog,
   int timer1_ = 0;  // Qt's id of timer 1, 0 while it is off
   std::optional<PaintInputs> lastPainted_;  // what the face shows; empty when unknown
   bool tickerStarted_ = false;
-  std::string reportedTableProblem_;  // the last pay table problem told, so it is told once
+  PayTableProblemNotice tableProblemNotice_;  // tells each pay table problem once
   bool destroyed_ = false;
 };
 

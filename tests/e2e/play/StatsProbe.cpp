@@ -54,16 +54,16 @@ int main(int argc, char** argv) {
   const int height = art.font.height();
   QRect crop;
   if (field == "hands") {
-    in.hands = text;
+    in.hands = text.toStdString();
     crop = QRect(12, 192, width + kMargin, height);
   } else if (field == "tokens") {
-    in.tokens = text;
+    in.tokens = text.toStdString();
     crop = QRect(215 - width - kMargin, 192, width + kMargin, height);
   } else if (field == "best") {
-    in.best = text;
+    in.best = text.toStdString();
     crop = QRect(12, 223 - height, width + kMargin, height);
   } else if (field == "status") {
-    in.status = text;
+    in.status = text.toStdString();
     crop = QRect(5, 323 - height, width + kMargin, height);
   } else {
     std::fprintf(stderr, "quillon-stats-probe: unknown field %s\n", argv[1]);

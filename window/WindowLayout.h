@@ -7,7 +7,32 @@
 
 namespace quillon {
 
+// The window's controls, as the menus and tests refer to them.
+enum ControlId : int {
+  IDC_HINT = 1000,
+  IDC_START = 1001,
+  IDC_PLAY = 1002,
+  IDC_COLLAPSE = 1003,
+  IDC_EXPAND = 1006,
+  IDC_STOP = 1007,
+  IDC_TICKER_PLACEHOLDER = 1027,  // where the news ticker takes its place
+};
+
+// The six skinned buttons in the order they are made; the caption also names their pictures
+// (caption + U, D, F, X).
+struct WindowButton {
+  int id;
+  const char* caption;
+};
+inline constexpr WindowButton kWindowButtons[] = {
+    {IDC_COLLAPSE, "COLLAPSE"}, {IDC_EXPAND, "EXPAND"}, {IDC_HINT, "HINT"},
+    {IDC_PLAY, "PLAY"},         {IDC_START, "START"},   {IDC_STOP, "STOP"},
+};
+
 inline constexpr int kCollapsedTop = 234;  // first background row shown when collapsed
+// The face's size when the background bitmap is missing.
+inline constexpr int kDefaultFaceWidth = 227;
+inline constexpr int kDefaultFaceHeight = 328;
 inline constexpr int kButtonWidth = 98;
 inline constexpr int kButtonHeight = 31;
 
@@ -61,6 +86,14 @@ inline WindowLayout ComputeLayout(int backgroundWidth, int backgroundHeight, boo
   shown.y = 269 - c;
   hidden.visible = false;
   return layout;
+}
+
+// The news ticker's place: 83 x 16, 2 pixels in from the right and bottom of the face.
+struct TickerPlace {
+  int x, y, width, height;
+};
+inline TickerPlace TickerPlaceIn(int faceWidth, int faceHeight) {
+  return TickerPlace{faceWidth - 85, faceHeight - 18, 83, 16};
 }
 
 }  // namespace quillon
