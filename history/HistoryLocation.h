@@ -1,0 +1,33 @@
+// Which hand history a program uses: `--history FILE` names one, `--history none` records
+// nothing, and by default it is history.sqlite beside the program for a portable copy, else
+// $XDG_DATA_HOME/quillon/history.sqlite (~/.local/share/quillon; %APPDATA%\quillon on
+// Windows), by the settings file's rule.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quillon::history {
+
+struct HistoryChoice {
+  bool none = false;            // --history none: nothing is recorded
+  std::filesystem::path file;   // otherwise the database
+  bool isDefault = false;       // the default place, whose folder may be created
+};
+
+// The choice for the value of --history (nullopt: not given).
+HistoryChoice ChooseHistory(const std::optional<std::string>& option);
+
+// Creates the default place's folder when it is missing (mode 0700). A file named by the user
+// must be in a folder that exists. False with `error` set when the folder cannot be made.
+bool PrepareHistoryFolder(const HistoryChoice& choice, std::string& error);
+
+// The text of --history in every recording program's --help.
+inline constexpr const char kHistoryOptionHelp[] =
+    "  --history FILE   record every hand seen in the hand history FILE, or nothing with\n"
+    "                   'none' (default: history.sqlite beside the program when it is there\n"
+    "                   or that folder is writable, else $XDG_DATA_HOME/quillon/, that is\n"
+    "                   ~/.local/share/quillon/); see quillon-history\n";
+
+}  // namespace quillon::history
