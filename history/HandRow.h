@@ -14,11 +14,11 @@ inline constexpr const char* kChooserPerson = "person";
 // One run of a program that records.
 struct SessionRow {
   std::int64_t id = 0;
-  std::string started;  // UTC, "YYYY-MM-DD HH:MM:SS"
-  std::optional<std::string> ended;  // none while running, or when the program was killed
-  std::string program;               // "quillon-play", "quillon-watch", "quillon"
-  std::string payTable;              // the pay table the values are computed for
-  std::string strategy;              // "rules" or "best"
+  std::string started;                      // UTC, "YYYY-MM-DD HH:MM:SS"
+  std::optional<std::string> ended;         // none while running, or when the program was killed
+  std::string program;                      // "quillon-play", "quillon-watch", "quillon"
+  std::string payTable;                     // the pay table the values are computed for
+  std::string strategy;                     // "rules" or "best"
   std::optional<std::int32_t> playSpeedMs;  // autoplay's pause between actions; none: no autoplay
 };
 
@@ -35,10 +35,10 @@ struct HandRow {
   std::optional<std::int32_t> tokensAfter;   // after the draw, the payout added
   std::string dealt;
   std::string held;  // the HELD marks read last before the draw (of an incomplete hand: last read)
-  std::optional<std::string> final;     // complete hands only
-  std::optional<std::string> category;  // of the final cards, as the hand log names it
-  std::optional<std::int64_t> payout;   // tokens after minus tokens before, when both were read
-  std::string chooser;                  // kChooserAutoplay or kChooserPerson
+  std::optional<std::string> final;      // complete hands only
+  std::optional<std::string> category;   // of the final cards, as the hand log names it
+  std::optional<std::int64_t> payout;    // tokens after minus tokens before, when both were read
+  std::string chooser;                   // kChooserAutoplay or kChooserPerson
   std::optional<std::string> rulesHold;  // the fixed rules' hold for the dealt cards
   std::optional<std::string> bestHold;   // the hold of best expected value
   std::optional<double> bestValue;

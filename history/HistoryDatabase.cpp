@@ -163,8 +163,9 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::Open(const fs::path& file, Mod
   int found = 0;
   bool foreign = false;
   {
-    Statement s(raw, "SELECT (SELECT user_version FROM pragma_user_version),"
-                     " (SELECT count(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%')");
+    Statement s(raw,
+                "SELECT (SELECT user_version FROM pragma_user_version),"
+                " (SELECT count(*) FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%')");
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW) {
       const int code = sqlite3_errcode(raw);
       error = code == SQLITE_NOTADB ? "it is not a hand history (not an SQLite database)"
@@ -200,8 +201,8 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::Open(const fs::path& file, Mod
       return nullptr;
     }
     if (ColumnText(wal.get(), 0) != "wal") {
-      error = "it cannot be given a write-ahead log (journal mode " + ColumnText(wal.get(), 0) +
-              ")";
+      error =
+          "it cannot be given a write-ahead log (journal mode " + ColumnText(wal.get(), 0) + ")";
       return nullptr;
     }
   }

@@ -52,8 +52,7 @@ class HistoryDatabase {
   // Opens `file`, or says in `error` why not (one line, without the file's name).
   // `version` is for tests: the schema is brought up to that version and no further.
   static std::unique_ptr<HistoryDatabase> Open(const std::filesystem::path& file, Mode mode,
-                                               std::string& error,
-                                               int version = kSchemaVersion);
+                                               std::string& error, int version = kSchemaVersion);
   ~HistoryDatabase();
   HistoryDatabase(const HistoryDatabase&) = delete;
   HistoryDatabase& operator=(const HistoryDatabase&) = delete;

@@ -1,5 +1,7 @@
 #include "history/HistoryLocation.h"
 
+#include <iterator>
+
 #include "platform/modules/PrivateModule.h"
 #include "settings/SettingsLocation.h"
 
@@ -29,6 +31,22 @@ HistoryChoice ChooseHistory(const std::optional<std::string>& option) {
 bool PrepareHistoryFolder(const HistoryChoice& choice, std::string& error) {
   if (choice.none || !choice.isDefault) return true;
   return CreateUserFolder(choice.file.parent_path(), &error);
+}
+
+std::string HistoryOptionHelp(std::size_t column) {
+  const char* const lines[] = {
+      "record every hand seen in the hand history FILE, or nothing with",
+      "'none' (default: history.sqlite beside the program when it is there",
+      "or that folder is writable, else $XDG_DATA_HOME/quillon/, that is",
+      "~/.local/share/quillon/); see quillon-history",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    std::string line = i == 0 ? "  --history FILE" : "";
+    line.resize(line.size() < column ? column : line.size() + 1, ' ');
+    text += line + lines[i] + '\n';
+  }
+  return text;
 }
 
 }  // namespace quillon::history

@@ -4,6 +4,7 @@
 // Windows), by the settings file's rule.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +12,9 @@
 namespace quillon::history {
 
 struct HistoryChoice {
-  bool none = false;            // --history none: nothing is recorded
-  std::filesystem::path file;   // otherwise the database
-  bool isDefault = false;       // the default place, whose folder may be created
+  bool none = false;           // --history none: nothing is recorded
+  std::filesystem::path file;  // otherwise the database
+  bool isDefault = false;      // the default place, whose folder may be created
 };
 
 // The choice for the value of --history (nullopt: not given).
@@ -23,11 +24,8 @@ HistoryChoice ChooseHistory(const std::optional<std::string>& option);
 // must be in a folder that exists. False with `error` set when the folder cannot be made.
 bool PrepareHistoryFolder(const HistoryChoice& choice, std::string& error);
 
-// The text of --history in every recording program's --help.
-inline constexpr const char kHistoryOptionHelp[] =
-    "  --history FILE   record every hand seen in the hand history FILE, or nothing with\n"
-    "                   'none' (default: history.sqlite beside the program when it is there\n"
-    "                   or that folder is writable, else $XDG_DATA_HOME/quillon/, that is\n"
-    "                   ~/.local/share/quillon/); see quillon-history\n";
+// The lines of --history in a recording program's --help, the descriptions starting at
+// `column` as the program's other options do.
+std::string HistoryOptionHelp(std::size_t column);
 
 }  // namespace quillon::history

@@ -168,12 +168,13 @@ std::string IsoTime(const std::string& utc) {
 
 std::string FormatSessions(const std::vector<SessionListing>& sessions) {
   if (sessions.empty()) return "No sessions recorded.\n";
-  std::string out = "   id  started              ended                program         strategy"
-                    "  speed   hands  pay table\n";
+  std::string out =
+      "   id  started              ended                program         strategy"
+      "  speed   hands  pay table\n";
   for (const SessionListing& l : sessions) {
     const SessionRow& s = l.session;
-    std::string line = Padded(std::to_string(s.id), 5, true) + "  " + LocalTime(s.started) +
-                       "  " + Padded(s.ended ? LocalTime(*s.ended) : "-", 19) + "  " +
+    std::string line = Padded(std::to_string(s.id), 5, true) + "  " + LocalTime(s.started) + "  " +
+                       Padded(s.ended ? LocalTime(*s.ended) : "-", 19) + "  " +
                        Padded(s.program, 14) + "  " + Padded(s.strategy, 8) + "  " +
                        Padded(s.playSpeedMs ? std::to_string(*s.playSpeedMs) + " ms" : "-", 6) +
                        "  " + Padded(std::to_string(l.hands), 6, true) + "  " + s.payTable;
@@ -220,8 +221,8 @@ std::string FormatHandsText(const std::vector<HandRow>& hands) {
            Padded(OrDash(h.bet), 3, true) + "  " + Padded(h.dealt, 14) + "  " + h.held + "  " +
            Padded(h.complete ? OrDash(h.final) : "(incomplete)", 14) + "  " +
            Padded(OrDash(h.category), 20) + "  " + Padded(OrDash(h.payout), 4, true) + "  " +
-           Padded(h.chooser, 8) + "  " + Padded(OrDash(h.bestHold), 5) + "  " +
-           OrDash(h.cost) + "\n";
+           Padded(h.chooser, 8) + "  " + Padded(OrDash(h.bestHold), 5) + "  " + OrDash(h.cost) +
+           "\n";
   }
   return out;
 }
@@ -232,9 +233,9 @@ std::string FormatHandsCsv(const std::vector<HandRow>& hands) {
       "payout,chooser,rules_hold,best_hold,best_value,made_value,rules_value,cost\r\n";
   for (const HandRow& h : hands) {
     out += std::to_string(h.id) + ',' + std::to_string(h.session) + ',' + IsoTime(h.time) + ',' +
-           (h.complete ? "1" : "0") + ',' + CsvValue(h.bet) + ',' + CsvValue(h.tokensBefore) +
-           ',' + CsvValue(h.tokensAfter) + ',' + CsvField(h.dealt) + ',' + CsvField(h.held) +
-           ',' + CsvValue(h.final) + ',' + CsvValue(h.category) + ',' + CsvValue(h.payout) + ',' +
+           (h.complete ? "1" : "0") + ',' + CsvValue(h.bet) + ',' + CsvValue(h.tokensBefore) + ',' +
+           CsvValue(h.tokensAfter) + ',' + CsvField(h.dealt) + ',' + CsvField(h.held) + ',' +
+           CsvValue(h.final) + ',' + CsvValue(h.category) + ',' + CsvValue(h.payout) + ',' +
            CsvField(h.chooser) + ',' + CsvValue(h.rulesHold) + ',' + CsvValue(h.bestHold) + ',' +
            CsvValue(h.bestValue) + ',' + CsvValue(h.madeValue) + ',' + CsvValue(h.rulesValue) +
            ',' + CsvValue(h.cost) + "\r\n";

@@ -54,7 +54,8 @@ void HistoryWriter::Run() {
     if (options_.report) options_.report(message);
   };
   std::string error;
-  std::unique_ptr<HistoryDatabase> db = HistoryDatabase::Open(options_.file, HistoryDatabase::Mode::kRecord, error);
+  std::unique_ptr<HistoryDatabase> db =
+      HistoryDatabase::Open(options_.file, HistoryDatabase::Mode::kRecord, error);
   if (db && options_.pageLimit > 0) db->LimitPages(options_.pageLimit);
   std::optional<std::int64_t> session;
   if (!db) {

@@ -27,8 +27,8 @@ class HistoryWriter {
  public:
   struct Options {
     std::filesystem::path file;
-    SessionRow session;     // program, pay table name, strategy, play speed
-    PayTable payTable;      // the values are computed for this table
+    SessionRow session;  // program, pay table name, strategy, play speed
+    PayTable payTable;   // the values are computed for this table
     // Receives each message, on the writer's thread: one line without the program's name.
     std::function<void(const std::string&)> report;
     int pageLimit = 0;  // tests: a file of at most this many pages (a full disk)

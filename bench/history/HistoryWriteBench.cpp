@@ -35,8 +35,8 @@ ObservedHand Pair() {
 }
 
 fs::path FreshFile(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / ("quillon-bench-history-" +
-                                                    std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("quillon-bench-history-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / name;
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
@@ -79,18 +79,18 @@ BENCHMARK(BM_AddHand)->Unit(benchmark::kMicrosecond);
 void BM_WriterPerHand(benchmark::State& state) {
   const fs::path file = FreshFile("writer.sqlite");
   {
-  HistoryWriter::Options options;
-  options.file = file;
-  options.session = SessionRow{0, "", {}, "bench", "full-pay", "best", 100};
-  options.payTable = FullPayTable();
-  HistoryWriter writer(std::move(options));
-  writer.Flush();
-  const ObservedHand hand = Pair();
-  for (auto _ : state) {
-    writer.Record(hand, kChooserAutoplay);
+    HistoryWriter::Options options;
+    options.file = file;
+    options.session = SessionRow{0, "", {}, "bench", "full-pay", "best", 100};
+    options.payTable = FullPayTable();
+    HistoryWriter writer(std::move(options));
     writer.Flush();
-  }
-  state.SetItemsProcessed(state.iterations());
+    const ObservedHand hand = Pair();
+    for (auto _ : state) {
+      writer.Record(hand, kChooserAutoplay);
+      writer.Flush();
+    }
+    state.SetItemsProcessed(state.iterations());
   }
   fs::remove_all(file.parent_path());
 }

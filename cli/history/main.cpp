@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
   using namespace quillon;
   historycli::HistoryOptions options;
   std::string message;
-  switch (historycli::ParseHistoryOptions(std::vector<std::string>(argv + 1, argv + argc),
-                                          options, message)) {
+  switch (historycli::ParseHistoryOptions(std::vector<std::string>(argv + 1, argv + argc), options,
+                                          message)) {
     case historycli::ParseResult::kHelp:
       return cli::AnswerStandardOption(cli::StandardOption::kHelp, "quillon-history",
                                        historycli::HistoryUsage());

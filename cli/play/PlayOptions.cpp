@@ -24,7 +24,7 @@ bool WholeNumber(const std::string& text, std::int64_t& value) {
 std::string PlayUsage() {
 #ifdef QUILLON_HAS_HISTORY
   const std::string historyUsage = " [--history FILE|none]";
-  const std::string historyHelp = history::kHistoryOptionHelp;
+  const std::string historyHelp = history::HistoryOptionHelp(19);
 #else
   const std::string historyUsage;
   const std::string historyHelp;

@@ -42,8 +42,9 @@ void OnSignal(int) { g_stop = 1; }
 #ifdef QUILLON_HAS_HISTORY
 #define QUILLON_WATCH_HISTORY_USAGE " [--history FILE|none]"
 #define QUILLON_WATCH_HISTORY_TEXT                                                         \
-  "It records every hand it sees from the deal to the result in the hand history, with\n" \
-  "you as the one who chose the hold (see quillon-history).\n"
+  "\n"                                                                                    \
+  "Every hand it sees from the deal to the result goes into the hand history, with you\n" \
+  "as the one who chose the hold (see quillon-history).\n"
 #else
 #define QUILLON_WATCH_HISTORY_USAGE ""
 #define QUILLON_WATCH_HISTORY_TEXT ""
@@ -51,7 +52,7 @@ void OnSignal(int) { g_stop = 1; }
 
 std::string Usage() {
 #ifdef QUILLON_HAS_HISTORY
-  const std::string historyHelp = quillon::history::kHistoryOptionHelp;
+  const std::string historyHelp = quillon::history::HistoryOptionHelp(18);
 #else
   const std::string historyHelp;
 #endif

@@ -133,8 +133,8 @@ class HistoryPlayTest : public ::testing::Test {
   }
   void StartPlay(test::ChildProcess& play, const std::string& display, const std::string& log,
                  std::vector<std::string> args) {
-    args.insert(args.begin(), {PLAY_BIN, "--settings", (dir_ / "play.ini").string(),
-                               "--display", display, "--history", history_.string()});
+    args.insert(args.begin(), {PLAY_BIN, "--settings", (dir_ / "play.ini").string(), "--display",
+                               display, "--history", history_.string()});
     ASSERT_TRUE(play.Start(args, (dir_ / log).string()));
   }
   std::string Out(const std::string& log) { return test::ReadAll(dir_ / log); }
@@ -149,11 +149,11 @@ class HistoryPlayTest : public ::testing::Test {
 // table logged it and, in best mode, none a mistake.
 TEST_F(HistoryPlayTest, EveryHandPlayedIsRecordedAsTheTableLoggedIt) {
   ASSERT_NO_FATAL_FAILURE(StartTable(table_, session_.display(), "hands.jsonl", "20261213"));
-  ASSERT_TRUE(watch_.Start({WATCH_BIN, "--display", session_.display(), "--history",
-                            history_.string()},
-                           (dir_ / "watch.out").string()));
-  ASSERT_TRUE(test::Eventually([&] { return Out("watch.out").find("AwaitingBet") !=
-                                            std::string::npos; }, 60, 50))
+  ASSERT_TRUE(
+      watch_.Start({WATCH_BIN, "--display", session_.display(), "--history", history_.string()},
+                   (dir_ / "watch.out").string()));
+  ASSERT_TRUE(test::Eventually(
+      [&] { return Out("watch.out").find("AwaitingBet") != std::string::npos; }, 60, 50))
       << Out("watch.out");
   ASSERT_NO_FATAL_FAILURE(StartPlay(play_, session_.display(), "play.out", {"--hands", "12"}));
   const std::optional<int> status = play_.WaitExit(300);
@@ -164,8 +164,9 @@ TEST_F(HistoryPlayTest, EveryHandPlayedIsRecordedAsTheTableLoggedIt) {
 
   const std::vector<test::LoggedHand> logged = test::ReadHandLog((dir_ / "hands.jsonl").string());
   ASSERT_EQ(logged.size(), 12u);
-  EXPECT_EQ(Query(history_, "SELECT id, program, strategy, pay_table, coalesce(play_speed_ms, '-'),"
-                            " ended IS NOT NULL FROM sessions ORDER BY id"),
+  EXPECT_EQ(Query(history_,
+                  "SELECT id, program, strategy, pay_table, coalesce(play_speed_ms, '-'),"
+                  " ended IS NOT NULL FROM sessions ORDER BY id"),
             "1|quillon-watch|best|full-pay|-|1\n2|quillon-play|best|full-pay|100|1\n");
 
   const std::vector<HandRow> played = SessionHands(history_, 2);
@@ -192,7 +193,9 @@ TEST_F(HistoryPlayTest, AKilledPlayerLeavesASoundHistoryWithEveryFinishedHand) {
   std::size_t seen = 0;
   ASSERT_TRUE(test::Eventually(
       [&] {
-        seen = CompleteHands(SessionHands(history_, 1));
+        // Nothing asserted while the file may not be there yet.
+        const std::string count = Query(history_, "SELECT count(*) FROM hands WHERE complete");
+        seen = count.empty() ? 0 : std::stoul(count);
         return seen >= 4;
       },
       300, 100))

@@ -97,11 +97,13 @@ TEST_F(HistoryDatabaseTest, ANewFileHasTheCurrentSchemaInWalMode) {
             std::to_string(HistoryDatabase::kSchemaVersion) + "\n");
   EXPECT_EQ(Query(file_, "PRAGMA journal_mode"), "wal\n");
   EXPECT_EQ(Query(file_, "PRAGMA integrity_check"), "ok\n");
-  EXPECT_EQ(Query(file_, "SELECT program, pay_table, strategy, play_speed_ms, ended IS NOT NULL"
-                         " FROM sessions"),
+  EXPECT_EQ(Query(file_,
+                  "SELECT program, pay_table, strategy, play_speed_ms, ended IS NOT NULL"
+                  " FROM sessions"),
             "quillon-play|full-pay|best|100|1\n");
-  EXPECT_EQ(Query(file_, "SELECT complete, bet, tokens_before, tokens_after, dealt, held, final,"
-                         " category, payout, chooser, rules_hold, best_hold FROM hands"),
+  EXPECT_EQ(Query(file_,
+                  "SELECT complete, bet, tokens_before, tokens_after, dealt, held, final,"
+                  " category, payout, chooser, rules_hold, best_hold FROM hands"),
             "1|5|990|1000|Kh Kd 7c 2s 9h|11000|Kh Kd Kc 4d 5s|three of a kind|10|autoplay|"
             "11000|11000\n");
 }
@@ -242,8 +244,9 @@ TEST_F(HistoryDatabaseTest, TwoWritersAtOnceBothKeepEveryHand) {
   for (std::thread& t : writers) t.join();
   EXPECT_TRUE(messages[0].empty()) << messages[0].front();
   EXPECT_TRUE(messages[1].empty()) << messages[1].front();
-  EXPECT_EQ(Query(file_, "SELECT s.program, count(h.id) FROM sessions s JOIN hands h"
-                         " ON h.session_id = s.id GROUP BY s.id ORDER BY s.program"),
+  EXPECT_EQ(Query(file_,
+                  "SELECT s.program, count(h.id) FROM sessions s JOIN hands h"
+                  " ON h.session_id = s.id GROUP BY s.id ORDER BY s.program"),
             "quillon-play|300\nquillon-watch|300\n");
   EXPECT_EQ(Query(file_, "PRAGMA integrity_check"), "ok\n");
 }
@@ -254,8 +257,9 @@ TEST_F(HistoryDatabaseTest, AHandWhoseEndWasNotSeenIsKeptIncomplete) {
   lost.bet = 5;
   lost.tokensBefore = 995;
   EXPECT_TRUE(Record(file_, {lost}).empty());
-  EXPECT_EQ(Query(file_, "SELECT complete, bet, tokens_before, tokens_after, dealt, held, final,"
-                         " category, payout, made_value, cost, best_hold IS NOT NULL FROM hands"),
+  EXPECT_EQ(Query(file_,
+                  "SELECT complete, bet, tokens_before, tokens_after, dealt, held, final,"
+                  " category, payout, made_value, cost, best_hold IS NOT NULL FROM hands"),
             "0|5|995|NULL|As 8d 3c Jk Td|10010|NULL|NULL|NULL|NULL|NULL|1\n");
 }
 

@@ -44,6 +44,8 @@ inline history::SessionRow PlaySession(const std::string& payTable = "full-pay")
 // one session of quillon-play, started 2026-12-13 10:00:00 UTC and ended 10:05:00, with a
 // complete hand (Kh Kd 7c 2s 9h, held 11000, final Kh Kd Kc 4d 5s, three of a kind, paid 10 at
 // bet 5, 990 -> 1000) and an incomplete one (As 8d 3c Jk Td, held 10010).
-inline std::filesystem::path Version1Fixture() { return HISTORY_FIXTURE_V1; }
+inline std::filesystem::path Version1Fixture() {
+  return HISTORY_FIXTURE_V1;
+}
 
 }  // namespace quillon::testing

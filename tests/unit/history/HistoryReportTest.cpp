@@ -49,8 +49,7 @@ TEST(HistoryReport, SummaryCountsCompleteHandsOnly) {
   EXPECT_NE(text.find("Hands:              3 (2 complete, 1 incomplete)\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("Return:             250.00%\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Expected return of best play:      500.00%\n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("Expected return of best play:      500.00%\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Mistakes:           1, costing "), std::string::npos) << text;
 }
 
@@ -91,7 +90,9 @@ TEST(HistoryReport, JsonStringsAreEscaped) {
   EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(JsonString(std::string("\x01\n\x7f", 3)), "\"\\u0001\\u000a\\u007f\"");
   EXPECT_EQ(JsonString("K\xE2\x99\xA6"), "\"K\xE2\x99\xA6\"");  // K and a diamond, UTF-8
-  EXPECT_EQ(JsonString("\xFF" "x\xC3"), "\"\xEF\xBF\xBDx\xEF\xBF\xBD\"");
+  EXPECT_EQ(JsonString("\xFF"
+                       "x\xC3"),
+            "\"\xEF\xBF\xBDx\xEF\xBF\xBD\"");
   EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");  // a surrogate
 }
 

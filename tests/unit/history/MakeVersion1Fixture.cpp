@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove(argv[1]);
   std::string error;
-  auto db = history::HistoryDatabase::Open(argv[1], history::HistoryDatabase::Mode::kRecord,
-                                           error, 1);
+  auto db =
+      history::HistoryDatabase::Open(argv[1], history::HistoryDatabase::Mode::kRecord, error, 1);
   if (!db) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   session.started = "2026-12-13 10:00:00";
   const auto id = db->StartSession(session, error);
   const history::HandValuer valuer(FullPayTable());
-  history::HandRow complete = valuer.Describe(
-      testing::Seen("Kh Kd 7c 2s 9h", "11000", "Kh Kd Kc 4d 5s", 5, 990, 1000),
-      history::kChooserAutoplay);
+  history::HandRow complete =
+      valuer.Describe(testing::Seen("Kh Kd 7c 2s 9h", "11000", "Kh Kd Kc 4d 5s", 5, 990, 1000),
+                      history::kChooserAutoplay);
   complete.session = *id;
   complete.time = "2026-12-13 10:01:00";
   ObservedHand lost;

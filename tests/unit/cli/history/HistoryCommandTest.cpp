@@ -35,8 +35,7 @@ class HistoryCommandTest : public ::testing::Test {
     fs::create_directories(dir_);
     file_ = dir_ / "history.sqlite";
     std::string error;
-    auto db = history::HistoryDatabase::Open(file_, history::HistoryDatabase::Mode::kRecord,
-                                             error);
+    auto db = history::HistoryDatabase::Open(file_, history::HistoryDatabase::Mode::kRecord, error);
     ASSERT_NE(db, nullptr) << error;
     const history::HandValuer valuer(FullPayTable());
     history::SessionRow play = testing::PlaySession();
@@ -81,8 +80,8 @@ class HistoryCommandTest : public ::testing::Test {
   std::string History() const { return "--history '" + file_.string() + "'"; }
   // Runs a Python snippet on the last output (file `out`); its stdout.
   std::string Python(const std::string& code) {
-    const std::string command = "python3 -c '" + code + "' '" + (dir_ / "out").string() +
-                                "' > '" + (dir_ / "py").string() + "' 2>&1";
+    const std::string command = "python3 -c '" + code + "' '" + (dir_ / "out").string() + "' > '" +
+                                (dir_ / "py").string() + "' 2>&1";
     if (std::system(command.c_str()) == -1) return "python3 could not be run";
     return test::ReadAll(dir_ / "py");
   }
@@ -106,8 +105,7 @@ TEST_F(HistoryCommandTest, SessionsAreListedOneALine) {
 TEST_F(HistoryCommandTest, SummaryOfAllOfOneSessionOrSinceADate) {
   ProgramRun run = Start(History() + " summary");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("Hands:              3 (2 complete, 1 incomplete)\n"),
-            std::string::npos)
+  EXPECT_NE(run.out.find("Hands:              3 (2 complete, 1 incomplete)\n"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Tokens bet:         7\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Tokens won:         10\n"), std::string::npos) << run.out;
@@ -115,18 +113,15 @@ TEST_F(HistoryCommandTest, SummaryOfAllOfOneSessionOrSinceADate) {
   EXPECT_NE(run.out.find("  three of a kind              1\n"), std::string::npos) << run.out;
 
   run = Start(History() + " summary --session 1");
-  EXPECT_NE(run.out.find("Hands:              1 (1 complete, 0 incomplete)\n"),
-            std::string::npos)
+  EXPECT_NE(run.out.find("Hands:              1 (1 complete, 0 incomplete)\n"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Mistakes:           0, costing 0.000000 tokens\n"), std::string::npos)
       << run.out;
   run = Start(History() + " summary --since 2026-12-14");
-  EXPECT_NE(run.out.find("Hands:              2 (1 complete, 1 incomplete)\n"),
-            std::string::npos)
+  EXPECT_NE(run.out.find("Hands:              2 (1 complete, 1 incomplete)\n"), std::string::npos)
       << run.out;
   run = Start(History() + " summary --since '2026-12-14 09:01:30'");
-  EXPECT_NE(run.out.find("Hands:              1 (0 complete, 1 incomplete)\n"),
-            std::string::npos)
+  EXPECT_NE(run.out.find("Hands:              1 (0 complete, 1 incomplete)\n"), std::string::npos)
       << run.out;
 }
 
