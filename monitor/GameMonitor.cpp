@@ -155,8 +155,9 @@ void CGameMonitor::ThreadProc() {
     }
   }
   try {
-    ObserveHandLost();
+    ObserveHandLost();  // a hand still dealt: its end will not be seen now
   } catch (...) {
+    // Out of memory copying it: the hand is lost, the thread still ends as it should.
   }
   Notify(Stopped);
 }
@@ -364,13 +365,10 @@ std::int32_t CGameMonitor::ClassifyScreen() {
   }
   if (shown == &draw_) {
     ReadCards();
-    std::int32_t tokens = -1;
-    if (!ConfirmedValue(&CGameMonitor::ReadTokens, tokens)) {
-      tokens = -1;
-    } else {
-      tokens_.store(tokens);
-    }
-    if (Observing()) ObserveDealtScreen(tokens);
+    std::int32_t tokens = 0;
+    const bool tokensRead = ConfirmedValue(&CGameMonitor::ReadTokens, tokens);
+    if (tokensRead) tokens_.store(tokens);
+    if (Observing()) ObserveDealtScreen(tokensRead ? tokens : -1);
     std::scoped_lock guard(snapshotLock_);
     dealt_ = true;
     return HandDealt;

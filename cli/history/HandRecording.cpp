@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
+#include "core/PayTable.h"
 #include "core/TerminalText.h"
 
 namespace quillon::historycli {
 
-HandRecording::HandRecording(const history::HistoryChoice& choice, history::SessionRow session,
-                             const PayTable& payTable, const char* chooser)
+HandRecording::HandRecording(const history::HistoryChoice& choice, const std::string& program,
+                             const std::string& strategy, const std::string& payTable,
+                             std::optional<std::int32_t> playSpeedMs, const char* chooser)
     : chooser_(chooser) {
   if (choice.none) return;
-  const std::string program = session.program;
   std::string error;
   if (!history::PrepareHistoryFolder(choice, error)) {
     PrintMessage(stderr, program,
@@ -18,10 +19,21 @@ HandRecording::HandRecording(const history::HistoryChoice& choice, history::Sess
                      "; recording nothing");
     return;
   }
+  history::SessionRow session;
+  session.program = program;
+  session.strategy = strategy;
+  session.playSpeedMs = playSpeedMs;
+  PayTable table;
+  if (LoadPayTable(payTable, table, error)) {
+    session.payTable = payTable;
+  } else {
+    table = FullPayTable();
+    session.payTable = table.name;
+  }
   history::HistoryWriter::Options options;
   options.file = choice.file;
   options.session = std::move(session);
-  options.payTable = payTable;
+  options.payTable = std::move(table);
   options.report = [program](const std::string& message) {
     PrintMessage(stderr, program, message);
   };

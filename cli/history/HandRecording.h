@@ -3,10 +3,11 @@
 // the program's name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "core/PayTable.h"
 #include "history/HistoryLocation.h"
 #include "history/HistoryWriter.h"
 #include "monitor/GameMonitor.h"
@@ -15,10 +16,13 @@ namespace quillon::historycli {
 
 class HandRecording : public CHandSink {
  public:
-  // Records nothing when `choice` says none. `chooser`: history::kChooserAutoplay or
-  // kChooserPerson, for every hand of the session.
-  HandRecording(const history::HistoryChoice& choice, history::SessionRow session,
-                const PayTable& payTable, const char* chooser);
+  // Records nothing when `choice` says none. The session is `program`'s, with its strategy
+  // and play speed (none where nothing plays); the values are for the pay table `payTable`
+  // names, full pay when it cannot be used (as the hold advisor falls back). `chooser`:
+  // history::kChooserAutoplay or kChooserPerson, for every hand of the session.
+  HandRecording(const history::HistoryChoice& choice, const std::string& program,
+                const std::string& strategy, const std::string& payTable,
+                std::optional<std::int32_t> playSpeedMs, const char* chooser);
   // Writes what is still queued and ends the session.
   ~HandRecording() override;
 

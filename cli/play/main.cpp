@@ -152,20 +152,10 @@ int main(int argc, char** argv) {
   limits.seconds = options.seconds;
   CHandSink* handSink = nullptr;
 #ifdef QUILLON_HAS_HISTORY
-  // Autoplay chooses every hold of this session; the values are for the strategy's table.
-  PayTable valueTable;
-  history::SessionRow session;
-  session.program = "quillon-play";
-  session.strategy = settings.Strategy;
-  session.playSpeedMs = settings.PlaySpeed;
-  if (std::string ignored; LoadPayTable(settings.PayTable, valueTable, ignored)) {
-    session.payTable = settings.PayTable;
-  } else {
-    valueTable = FullPayTable();  // as the advisor falls back
-    session.payTable = valueTable.name;
-  }
-  historycli::HandRecording recording(history::ChooseHistory(options.history), session,
-                                      valueTable, history::kChooserAutoplay);
+  // Autoplay chooses every hold of this session.
+  historycli::HandRecording recording(history::ChooseHistory(options.history), "quillon-play",
+                                      settings.Strategy, settings.PayTable, settings.PlaySpeed,
+                                      history::kChooserAutoplay);
   handSink = &recording;
 #endif
   const play::PlayResult result =

@@ -217,18 +217,9 @@ int main(int argc, char** argv) {
   report.UseAdvisor(&advisor);
 #ifdef QUILLON_HAS_HISTORY
   // The person chooses every hold here: this program never clicks.
-  quillon::PayTable valueTable;
-  quillon::history::SessionRow session;
-  session.program = "quillon-watch";
-  session.strategy = advice.Strategy;
-  if (std::string ignored; quillon::LoadPayTable(advice.PayTable, valueTable, ignored)) {
-    session.payTable = advice.PayTable;
-  } else {
-    valueTable = quillon::FullPayTable();
-    session.payTable = valueTable.name;
-  }
-  quillon::historycli::HandRecording recording(quillon::history::ChooseHistory(history), session,
-                                               valueTable, quillon::history::kChooserPerson);
+  quillon::historycli::HandRecording recording(quillon::history::ChooseHistory(history),
+                                               "quillon-watch", advice.Strategy, advice.PayTable,
+                                               std::nullopt, quillon::history::kChooserPerson);
   monitor.SetHandSink(&recording);
 #endif
   monitor.Start(&sink);
