@@ -60,11 +60,12 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Quillon finds a joker-wild video poker game on the X desktop, reads its
 screen and shows which cards to hold. It can also play on its own.
 
-The package holds six programs: the assistant (quillon), a practice table
-to play on (quillon-table) and four command-line tools: quillon-hold tells
-the holds for hands written as text, quillon-watch prints what the
+The package holds seven programs: the assistant (quillon), a practice
+table to play on (quillon-table) and five command-line tools: quillon-hold
+tells the holds for hands written as text, quillon-watch prints what the
 assistant reads from the game, quillon-play plays it without the window,
-and quillon-calibrate teaches Quillon the pictures of another skin.")
+quillon-calibrate teaches Quillon the pictures of another skin, and
+quillon-history shows the hand history the programs record.")
 # Not "games": Debian keeps that section for programs in /usr/games, and these are tools
 # installed in /usr/bin.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

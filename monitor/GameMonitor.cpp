@@ -154,6 +154,11 @@ void CGameMonitor::ThreadProc() {
       // counts as a step that found nothing.
     }
   }
+  try {
+    ObserveHandLost();  // a hand still dealt: its end will not be seen now
+  } catch (...) {
+    // Out of memory copying it: the hand is lost, the thread still ends as it should.
+  }
   Notify(Stopped);
 }
 
@@ -176,7 +181,10 @@ void CGameMonitor::Poll() {
   if (gameWindow_.window() == 0) {
     // A hand dealt before the window was lost is over unless the same hand is still on
     // screen; that one is counted once, when it ends.
-    if (FindGameWindow() && !SameHandStillDealt()) EndHand();
+    if (FindGameWindow() && !SameHandStillDealt()) {
+      ObserveHandLost();
+      EndHand();
+    }
   }
   const WindowId window = gameWindow_.window();
   if (window == 0) return;
@@ -328,6 +336,7 @@ void CGameMonitor::KeepForeground() {
 
 std::int32_t CGameMonitor::ClassifyScreen() {
   if (port_.FindTopLevel(layout::kDialogClass, layout::kLeaveGameTitle) != 0) {
+    if (openHand_) dialogSinceDeal_ = true;
     return LeaveGameDialog;
   }
   // The buttons are tested in this order on one capture of the row that holds them.
@@ -342,11 +351,13 @@ std::int32_t CGameMonitor::ClassifyScreen() {
     }
   }
   if (shown == &deal_) {
+    ObserveHandEnd();
     EndHand();
     ConfirmedRead(&CGameMonitor::ReadBet, bet_);
     return ReadyToDeal;
   }
   if (shown == &betOne_) {
+    ObserveHandEnd();
     EndHand();
     ConfirmedRead(&CGameMonitor::ReadTokens, tokens_);
     ConfirmedRead(&CGameMonitor::ReadBet, bet_);
@@ -354,7 +365,10 @@ std::int32_t CGameMonitor::ClassifyScreen() {
   }
   if (shown == &draw_) {
     ReadCards();
-    ConfirmedRead(&CGameMonitor::ReadTokens, tokens_);
+    std::int32_t tokens = 0;
+    const bool tokensRead = ConfirmedValue(&CGameMonitor::ReadTokens, tokens);
+    if (tokensRead) tokens_.store(tokens);
+    if (Observing()) ObserveDealtScreen(tokensRead ? tokens : -1);
     std::scoped_lock guard(snapshotLock_);
     dealt_ = true;
     return HandDealt;
@@ -363,15 +377,22 @@ std::int32_t CGameMonitor::ClassifyScreen() {
 }
 
 void CGameMonitor::ConfirmedRead(Reader reader, std::atomic<std::int32_t>& target) {
+  std::int32_t value = 0;
+  if (ConfirmedValue(reader, value)) target.store(value);
+}
+
+bool CGameMonitor::ConfirmedValue(Reader reader, std::int32_t& value) {
   std::int32_t first = 0;
   std::int32_t second = 0;
   std::int32_t third = 0;
-  if (!(this->*reader)(first)) return;
+  if (!(this->*reader)(first)) return false;
   port_.Sleep(1);
-  if (!(this->*reader)(second)) return;
+  if (!(this->*reader)(second)) return false;
   port_.Sleep(1);
-  if (!(this->*reader)(third)) return;
-  if (first == second && second == third) target.store(first);
+  if (!(this->*reader)(third)) return false;
+  if (first != second || second != third) return false;
+  value = first;
+  return true;
 }
 
 bool CGameMonitor::ReadTokens(std::int32_t& value) {
@@ -512,6 +533,90 @@ void CGameMonitor::EndHand() {
     handsPlayed_.store(handsPlayed_.load() + 1);
   }
   dealt_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand observation: what the hand history records, read on the screens the monitor already
+// classifies, plus the final cards and tokens on the first screen after the draw.
+
+void CGameMonitor::SetHandSink(CHandSink* sink) {
+  std::scoped_lock guard(handSinkLock_);
+  handSink_ = sink;
+}
+
+bool CGameMonitor::Observing() {
+  std::scoped_lock guard(handSinkLock_);
+  return handSink_ != nullptr;
+}
+
+void CGameMonitor::HandOver(const ObservedHand& hand) {
+  std::scoped_lock guard(handSinkLock_);
+  if (handSink_ == nullptr) return;
+  try {
+    handSink_->OnHandObserved(hand);
+  } catch (...) {
+    // A sink that throws loses that hand, nothing more.
+  }
+}
+
+void CGameMonitor::ObserveDealtScreen(std::int32_t tokens) {
+  GameSnapshot read;
+  {
+    std::scoped_lock guard(snapshotLock_);
+    read = snapshot_;
+  }
+  if (openHand_) {
+    // Cards never change while a hand is dealt: other cards under DRAW are another hand,
+    // dealt and drawn between two looks, and the end of the one followed was not seen.
+    for (int i = 0; i < kHandSize; ++i) {
+      const CardSlot& was = openHand_->dealt.slots[i];
+      const CardSlot& now = read.slots[i];
+      if (was.present != 0 && now.present != 0 &&
+          (was.rankIndex != now.rankIndex || was.suitIndex != now.suitIndex)) {
+        ObserveHandLost();
+        break;
+      }
+    }
+  }
+  if (!openHand_) {
+    openHand_.emplace();
+    openHand_->bet = bet_.load();
+    dialogSinceDeal_ = false;
+  }
+  // The latest read of each position, with its HELD mark: the last one before the draw wins.
+  openHand_->dealt = read;
+  openHand_->dealt.handCode = 0;
+  if (tokens >= 0 && openHand_->tokensBefore < 0) openHand_->tokensBefore = tokens;
+}
+
+void CGameMonitor::ObserveHandEnd() {
+  if (!openHand_) return;
+  ObservedHand hand = *openHand_;
+  openHand_.reset();
+  std::optional<CardSlot> read[kHandSize];
+  ReadCardsOnScreen(read);
+  for (int i = 0; i < kHandSize; ++i) {
+    if (read[i]) {
+      hand.final.slots[i] = *read[i];
+      hand.final.slots[i].notHeld = 0;  // no HELD marks after the draw
+    }
+  }
+  // After a "Leave Game?" question the count may have been topped up: it no longer tells
+  // what the hand paid.
+  std::int32_t tokens = 0;
+  if (!dialogSinceDeal_ && ConfirmedValue(&CGameMonitor::ReadTokens, tokens)) {
+    hand.tokensAfter = tokens;
+  }
+  hand.complete = true;
+  HandOver(hand);
+}
+
+void CGameMonitor::ObserveHandLost() {
+  if (!openHand_) return;
+  ObservedHand hand = *openHand_;
+  openHand_.reset();
+  hand.complete = false;
+  HandOver(hand);
 }
 
 }  // namespace quillon

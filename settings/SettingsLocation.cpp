@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSettingsName = "Brisolt.ini";
+constexpr const char* kHistoryName = "history.sqlite";
 constexpr const char* kFolderName = "quillon";
 
 fs::path AbsoluteOrEmpty(const char* value) {
@@ -111,13 +112,27 @@ UserFolders UserFoldersFromEnvironment(const std::function<const char*(const cha
   return folders;
 }
 
-fs::path ChooseSettingsFile(const fs::path& programDir, const UserFolders& folders) {
-  const fs::path beside = programDir / kSettingsName;
+namespace {
+
+// A user's file beside the program when it is there or could be made there (a portable
+// copy), else in the user's folder `home`.
+fs::path BesideOrInHome(const fs::path& programDir, const fs::path& home, const char* name) {
+  const fs::path beside = programDir / name;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(beside, ec))) return beside;
   const bool writable = FolderWritable(programDir);
-  if (writable || folders.configHome.empty()) return beside;
-  return folders.configHome / kFolderName / kSettingsName;
+  if (writable || home.empty()) return beside;
+  return home / kFolderName / name;
+}
+
+}  // namespace
+
+fs::path ChooseSettingsFile(const fs::path& programDir, const UserFolders& folders) {
+  return BesideOrInHome(programDir, folders.configHome, kSettingsName);
+}
+
+fs::path ChooseHistoryFile(const fs::path& programDir, const UserFolders& folders) {
+  return BesideOrInHome(programDir, folders.dataHome, kHistoryName);
 }
 
 std::optional<fs::path> FindReferenceFolder(const fs::path& programDir,

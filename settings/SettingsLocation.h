@@ -29,6 +29,13 @@ UserFolders UserFoldersFromEnvironment(
 std::filesystem::path ChooseSettingsFile(const std::filesystem::path& programDir,
                                          const UserFolders& folders);
 
+// The hand history database, by the settings file's rule: "history.sqlite" in programDir
+// when that file exists or programDir is writable; otherwise <dataHome>/quillon/history.sqlite
+// (on Windows <dataHome> is %APPDATA%). Beside the program as well when no home folder is
+// known.
+std::filesystem::path ChooseHistoryFile(const std::filesystem::path& programDir,
+                                        const UserFolders& folders);
+
 // A folder of reference bitmaps: "references" in programDir when it is a folder there,
 // otherwise <dataHome>/quillon/references when that is one; nothing when neither exists.
 std::optional<std::filesystem::path> FindReferenceFolder(const std::filesystem::path& programDir,

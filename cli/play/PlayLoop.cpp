@@ -84,8 +84,10 @@ std::string HeldMarks(const GameSnapshot& hand) {
 }  // namespace
 
 PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settings& settings,
-                   const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out) {
+                   const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out,
+                   CHandSink* hands) {
   CGameMonitor monitor(monitorPort);
+  monitor.SetHandSink(hands);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   ConsoleHost host(hostPort);
   AutoplayController controller(surface, settings, host);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "monitor/GameMonitor.h"
 #include "platform/DesktopPort.h"
 #include "settings/Settings.h"
 
@@ -29,8 +30,10 @@ struct PlayResult {
 // autoplay off (play time over), or the desktop's connection is lost (the monitor's port
 // finds that first: it asks the window system something on every poll). `monitorPort`
 // belongs to the monitor thread; `hostPort` gives the pointer position and the clock on this
-// thread. Progress goes to `out`.
+// thread. Progress goes to `out`. Each hand the monitor follows goes to `hands` when given
+// (the hand history); it must outlive the call.
 PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settings& settings,
-                   const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out);
+                   const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out,
+                   CHandSink* hands = nullptr);
 
 }  // namespace quillon::play

@@ -3,6 +3,9 @@
 #include <charconv>
 
 #include "cli/common/StandardOptions.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "history/HistoryLocation.h"
+#endif
 
 namespace quillon::play {
 namespace {
@@ -19,8 +22,17 @@ bool WholeNumber(const std::string& text, std::int64_t& value) {
 }  // namespace
 
 std::string PlayUsage() {
+#ifdef QUILLON_HAS_HISTORY
+  const std::string historyUsage = " [--history FILE|none]";
+  const std::string historyHelp = history::HistoryOptionHelp(19);
+#else
+  const std::string historyUsage;
+  const std::string historyHelp;
+#endif
   return "Usage: quillon-play [--hands N] [--seconds N] [--settings FILE] [--display NAME]\n"
-         "                   [--strategy rules|best] [--paytable NAME|FILE]\n"
+         "                   [--strategy rules|best] [--paytable NAME|FILE]" +
+         historyUsage +
+         "\n"
          "\n"
          "Plays the joker poker game on the desktop without the assistant's window: finds the\n"
          "game, bets, holds as the strategy advises and draws, like START in the window. It\n"
@@ -35,7 +47,8 @@ std::string PlayUsage() {
          "  --strategy S     rules: the fixed hold rules; best: the hold of best expected\n"
          "                   value (default: the settings' [STRATEGY] Strategy:)\n"
          "  --paytable P     the pay table best play values: full-pay, 17-7-5 or a pay table\n"
-         "                   file, see quillon-hold --help (default: the settings' PayTable:)\n"
+         "                   file, see quillon-hold --help (default: the settings' PayTable:)\n" +
+         historyHelp +
          "  --help           show this text\n"
          "  --version        show the program's version\n"
          "\n"
@@ -77,6 +90,14 @@ ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& 
       (arg == "--settings"  ? options.settingsFile
        : arg == "--display" ? options.display
                             : options.payTable) = args[++i];
+#ifdef QUILLON_HAS_HISTORY
+    } else if (arg == "--history") {
+      if (!hasValue || args[i + 1].empty()) {
+        message = "--history needs a file name or none";
+        return ParseResult::kError;
+      }
+      options.history = args[++i];
+#endif
     } else if (arg == "--strategy") {
       if (!hasValue) {
         message = "--strategy needs rules or best";

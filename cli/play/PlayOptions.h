@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct PlayOptions {
   // built-in pay table name or a pay table file. Empty: as the settings say.
   std::string strategy;
   std::string payTable;
+  // --history FILE or none; not given: the default hand history. Only in builds with the
+  // hand history.
+  std::optional<std::string> history;
 };
 
 enum class ParseResult { kRun, kHelp, kVersion, kError };

@@ -14,6 +14,9 @@
 #include "core/TerminalText.h"
 #include "platform/PlayerGuard.h"
 #include "settings/Config.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "cli/history/HandRecording.h"
+#endif
 
 #ifdef _WIN32
 #include "platform/win32/Win32Desktop.h"
@@ -147,8 +150,16 @@ int main(int argc, char** argv) {
   play::PlayLimits limits;
   limits.hands = options.hands;
   limits.seconds = options.seconds;
+  CHandSink* handSink = nullptr;
+#ifdef QUILLON_HAS_HISTORY
+  // Autoplay chooses every hold of this session.
+  historycli::HandRecording recording(history::ChooseHistory(options.history), "quillon-play",
+                                      settings.Strategy, settings.PayTable, settings.PlaySpeed,
+                                      history::kChooserAutoplay);
+  handSink = &recording;
+#endif
   const play::PlayResult result =
-      play::RunPlay(*monitorPort, *hostPort, settings, limits, g_interrupt, stdout);
+      play::RunPlay(*monitorPort, *hostPort, settings, limits, g_interrupt, stdout, handSink);
   std::printf("quillon-play: stopped after %d hand%s: %s\n", result.hands,
               result.hands == 1 ? "" : "s", EndText(result.end));
   if (result.end == play::PlayEnd::kConnectionLost) {

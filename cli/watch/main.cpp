@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,28 +22,57 @@
 #include "cli/watch/WatchReport.h"
 #include "core/PayTable.h"
 #include "core/TerminalText.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "cli/history/HandRecording.h"
+#include "history/HistoryLocation.h"
+#endif
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+#ifdef QUILLON_HAS_HISTORY
+constexpr bool kHasHistory = true;
+#else
+constexpr bool kHasHistory = false;
+#endif
+
 void OnSignal(int) { g_stop = 1; }
 
-const char kUsage[] =
+#ifdef QUILLON_HAS_HISTORY
+#define QUILLON_WATCH_HISTORY_USAGE " [--history FILE|none]"
+#define QUILLON_WATCH_HISTORY_TEXT                                                         \
+  "\n"                                                                                    \
+  "Every hand it sees from the deal to the result goes into the hand history, with you\n" \
+  "as the one who chose the hold (see quillon-history).\n"
+#else
+#define QUILLON_WATCH_HISTORY_USAGE ""
+#define QUILLON_WATCH_HISTORY_TEXT ""
+#endif
+
+std::string Usage() {
+#ifdef QUILLON_HAS_HISTORY
+  const std::string historyHelp = quillon::history::HistoryOptionHelp(18);
+#else
+  const std::string historyHelp;
+#endif
+  return std::string(
     "Usage: quillon-watch [--display NAME] [--seconds N] [--references DIR]\n"
-    "                     [--paytable NAME|FILE]\n"
+    "                     [--paytable NAME|FILE]" QUILLON_WATCH_HISTORY_USAGE "\n"
     "\n"
     "Watches the desktop for the joker poker game canvas and prints what Quillon reads from\n"
     "it: each change of the game state, the tokens, the bet, the number of hands played and,\n"
     "while cards are dealt, the five cards with the hold advice of the fixed rules and the\n"
     "hold of best expected value, with the values of both. It never clicks.\n"
+    QUILLON_WATCH_HISTORY_TEXT
     "\n"
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
     "  --seconds N     stop after N seconds (default: run until Ctrl-C)\n"
     "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
     "                  $XDG_DATA_HOME/quillon/references when it exists)\n"
     "  --paytable P    the pay table for the values: full-pay (default), 17-7-5 or a\n"
-    "                  pay table file (see quillon-hold --help)\n"
+    "                  pay table file (see quillon-hold --help)\n") +
+    historyHelp + std::string(
     "  --help          show this text\n"
     "  --version       show the program's version\n"
     "\n"
@@ -50,7 +80,8 @@ const char kUsage[] =
     "recognised), AwaitingBet, ReadyToDeal, HandDealt, LeaveGameDialog.\n"
     "\n"
     "Exit status: 0 when stopped, 1 when the display cannot be used or its X server goes\n"
-    "away, 2 for a bad option.\n";
+    "away, 2 for a bad option.\n");
+}
 
 // The monitor calls this on its own thread; it only hands the state to the main thread.
 class QueueSink : public quillon::CGameMonitorSink {
@@ -99,18 +130,24 @@ int main(int argc, char** argv) {
   std::string references;
   quillon::Settings advice;
   advice.Strategy = "best";
+  std::optional<std::string> history;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (const auto option = quillon::cli::ClassifyStandardOption(arg);
         option != quillon::cli::StandardOption::kNone) {
-      return quillon::cli::AnswerStandardOption(option, "quillon-watch", kUsage);
+      return quillon::cli::AnswerStandardOption(option, "quillon-watch", Usage());
     }
     if ((arg == "--display" || arg == "--seconds" || arg == "--references" ||
-         arg == "--paytable") &&
+         arg == "--paytable" || (kHasHistory && arg == "--history")) &&
         i + 1 >= argc) {
       return quillon::cli::UsageError("quillon-watch", arg + " needs a value");
     }
-    if (arg == "--display") {
+    if (kHasHistory && arg == "--history") {
+      history = argv[++i];
+      if (history->empty()) {
+        return quillon::cli::UsageError("quillon-watch", "--history needs a file name or none");
+      }
+    } else if (arg == "--display") {
       display = argv[++i];
     } else if (arg == "--references") {
       references = argv[++i];
@@ -178,6 +215,13 @@ int main(int argc, char** argv) {
   advisor.Configure(advice);
   advisor.WaitUntilBuilt();  // a fraction of a second, before anything is shown
   report.UseAdvisor(&advisor);
+#ifdef QUILLON_HAS_HISTORY
+  // The person chooses every hold here: this program never clicks.
+  quillon::historycli::HandRecording recording(quillon::history::ChooseHistory(history),
+                                               "quillon-watch", advice.Strategy, advice.PayTable,
+                                               std::nullopt, quillon::history::kChooserPerson);
+  monitor.SetHandSink(&recording);
+#endif
   monitor.Start(&sink);
   const auto start = std::chrono::steady_clock::now();
   bool lost = false;

@@ -29,7 +29,7 @@ from quillon_e2e import Desktop, E2EError, Workdir, wait_for, kill_tree  # noqa:
 ASSISTANT_TITLE = "Quillon 2.1 - Lumo Version"
 # At least these; every program the package holds is checked.
 REQUIRED_PROGRAMS = ["quillon", "quillon-table", "quillon-hold", "quillon-watch",
-                     "quillon-play", "quillon-calibrate"]
+                     "quillon-play", "quillon-calibrate", "quillon-history"]
 # Nothing may reach an outside address: the ticker is pointed at a closed loopback port.
 TICKER = "http://127.0.0.1:9/ticker.txt"
 
@@ -93,10 +93,10 @@ class PackageTest(unittest.TestCase):
     def test_description_names_every_program(self):
         description = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Description"],
                                      capture_output=True, text=True, check=True).stdout
-        self.assertIn("six programs", description)
+        self.assertIn("seven programs", description)
         for name in self.programs:
             self.assertRegex(description, r"\(%s\)|\b%s\b" % (name, name), name)
-        self.assertEqual(len(self.programs), 6, self.programs)
+        self.assertEqual(len(self.programs), 7, self.programs)
 
     def test_binaries_are_hardened(self):
         # Every program, private helper and module: PIE, stack protector, fortified
@@ -169,7 +169,7 @@ class PackageTest(unittest.TestCase):
         # The package's dependencies still come from what the modules and helpers link.
         depends = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Depends"],
                                  capture_output=True, text=True, check=True).stdout
-        for package in ("libcurl4", "libqt6multimedia6"):
+        for package in ("libcurl4", "libqt6multimedia6", "libsqlite3-0"):
             self.assertIn(package + " ", depends)
 
     def test_installed_assistant_downloads_the_news_through_its_helper(self):

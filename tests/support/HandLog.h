@@ -14,6 +14,7 @@ struct LoggedHand {
   int bet = 0;
   std::vector<std::string> dealt;  // five cards in the table's notation ("Kh", "Jk")
   std::vector<int> held;           // five 0/1 marks
+  std::vector<std::string> final;  // five cards after the draw
   long long payout = 0;
   long long tokens = 0;
 };
@@ -36,6 +37,15 @@ inline std::optional<LoggedHand> ParseHandLogLine(const std::string& line) {
   }
   for (char c : std::string(m[4])) {
     if (c == '0' || c == '1') h.held.push_back(c - '0');
+  }
+  static const std::regex finalCards(R"re("final":\[([^\]]*)\])re");
+  std::smatch f;
+  if (std::regex_search(line, f, finalCards)) {
+    const std::string cards = f[1];
+    for (auto it = std::sregex_iterator(cards.begin(), cards.end(), item);
+         it != std::sregex_iterator(); ++it) {
+      h.final.push_back((*it)[1]);
+    }
   }
   h.payout = std::stoll(m[5]);
   h.tokens = std::stoll(m[6]);

@@ -78,7 +78,8 @@ class PlayCommandTest : public ::testing::Test {
 
   void StartPlay(std::vector<std::string> args, const std::string& ini) {
     std::ofstream(settings_) << ini;
-    args.insert(args.begin(), {PLAY_BIN, "--settings", settings_.string()});
+    args.insert(args.begin(), {PLAY_BIN, "--settings", settings_.string(), "--history",
+                               (dir_ / "history.sqlite").string()});
     ASSERT_TRUE(play_.Start(args, output_.string()));
   }
 

@@ -106,6 +106,22 @@ TEST_F(SettingsLocation, BesideTheProgramForPortableUseElseTheUsersConfigFolder)
   EXPECT_FALSE(fs::exists(beside));
 }
 
+// The hand history follows the settings file's rule, in the user's data folder.
+TEST_F(SettingsLocation, TheHandHistoryIsBesideAPortableProgramElseInTheUsersDataFolder) {
+  const fs::path beside = program_ / "history.sqlite";
+  const fs::path xdg = folders_.dataHome / "quillon" / "history.sqlite";
+  HonourPermissions asUser;
+  EXPECT_EQ(ChooseHistoryFile(program_, folders_), beside);
+  MakeProgramFolderReadOnly();
+  EXPECT_EQ(ChooseHistoryFile(program_, folders_), xdg);
+  EXPECT_EQ(ChooseHistoryFile(program_, UserFolders{}), beside);
+  fs::permissions(program_, fs::perms::owner_all);
+  Write(beside, "");
+  MakeProgramFolderReadOnly();
+  EXPECT_EQ(ChooseHistoryFile(program_, folders_), beside);
+  fs::permissions(program_, fs::perms::owner_all);
+}
+
 TEST_F(SettingsLocation, FirstSaveCreatesThePrivateConfigFolderAndTheNextStartReadsIt) {
   HonourPermissions asUser;
   MakeProgramFolderReadOnly();

@@ -28,8 +28,18 @@ TEST(PlayOptionsTest, ReadsLimitsSettingsAndDisplay) {
   EXPECT_EQ(advice.strategy, "best");
   EXPECT_EQ(advice.payTable, "17-7-5");
 
+#ifdef QUILLON_HAS_HISTORY
+  PlayOptions history;
+  ASSERT_EQ(ParsePlayOptions({"--history", "none"}, history, message), ParseResult::kRun);
+  EXPECT_EQ(history.history, "none");
+  EXPECT_EQ(ParsePlayOptions({"--history"}, history, message), ParseResult::kError);
+  EXPECT_EQ(message, "--history needs a file name or none");
+  EXPECT_NE(PlayUsage().find("--history FILE"), std::string::npos);
+#endif
+
   PlayOptions none;
   ASSERT_EQ(ParsePlayOptions({}, none, message), ParseResult::kRun);
+  EXPECT_FALSE(none.history.has_value());
   EXPECT_EQ(none.hands, -1);
   EXPECT_EQ(none.seconds, -1);
   EXPECT_TRUE(none.settingsFile.empty());
