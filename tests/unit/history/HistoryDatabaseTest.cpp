@@ -36,7 +36,8 @@ std::string Query(const fs::path& file, const std::string& sql) {
       while (sqlite3_step(s) == SQLITE_ROW) {
         for (int i = 0; i < sqlite3_column_count(s); ++i) {
           const unsigned char* t = sqlite3_column_text(s, i);
-          out += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
+          if (i != 0) out += '|';
+          out += t != nullptr ? reinterpret_cast<const char*>(t) : "NULL";
         }
         out += "\n";
       }
