@@ -21,6 +21,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
+#include "tests/support/SqliteQuery.h"
 #include "tests/support/XSession.h"
 
 namespace quillon {
@@ -31,7 +32,10 @@ using history::HandRow;
 
 std::string Joined(const std::vector<std::string>& cards) {
   std::string text;
-  for (const std::string& card : cards) text += (text.empty() ? "" : " ") + card;
+  for (const std::string& card : cards) {
+    if (!text.empty()) text += ' ';
+    text += card;
+  }
   return text;
 }
 
@@ -41,27 +45,7 @@ std::string Marks(const std::vector<int>& held) {
   return marks;
 }
 
-std::string Query(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(s); ++i) {
-          const unsigned char* t = sqlite3_column_text(s, i);
-          out += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-        out += "\n";
-      }
-    } else {
-      out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return out;
-}
+using test::Query;
 
 // The hands of one session, in the order they were written.
 std::vector<HandRow> SessionHands(const fs::path& file, std::int64_t session) {

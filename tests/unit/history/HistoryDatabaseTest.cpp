@@ -17,6 +17,7 @@
 #include "history/HistoryDatabase.h"
 #include "history/HistoryWriter.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SqliteQuery.h"
 #include "tests/unit/history/HistoryFixtures.h"
 
 namespace quillon::history {
@@ -26,28 +27,7 @@ namespace fs = std::filesystem;
 using testing::PlaySession;
 using testing::Seen;
 
-// What a query on the file answers, through SQLite itself rather than the code under test.
-std::string Query(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(s); ++i) {
-          const unsigned char* t = sqlite3_column_text(s, i);
-          out += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-        out += "\n";
-      }
-    } else {
-      out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return out;
-}
+using test::Query;
 
 class HistoryDatabaseTest : public ::testing::Test {
  protected:
