@@ -115,6 +115,10 @@ bool LoadStatistics(const std::filesystem::path& file, const StatisticsScope& sc
   switch (scope.kind) {
     case StatisticsScope::Kind::kAll:
       break;
+    case StatisticsScope::Kind::kLatest:
+      // No session yet: no hands.
+      filter.session = LatestSession(sessions).value_or(0);
+      break;
     case StatisticsScope::Kind::kSession:
       if (std::none_of(sessions.begin(), sessions.end(),
                        [&](const SessionListing& l) { return l.session.id == scope.session; })) {

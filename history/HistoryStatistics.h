@@ -20,7 +20,8 @@ namespace quillon::history {
 
 // Which hands the figures are for.
 struct StatisticsScope {
-  enum class Kind { kAll, kSession, kSince };
+  // kLatest: the latest session of the file, the one a running program records into.
+  enum class Kind { kAll, kSession, kSince, kLatest };
   Kind kind = Kind::kAll;
   std::int64_t session = 0;  // kSession
   std::string since;         // kSince: local time, "YYYY-MM-DD" or "YYYY-MM-DD HH:MM[:SS]"
