@@ -222,7 +222,7 @@ std::vector<FigureLine> SummaryLines(const StatisticsFigures& f, const StrategyR
                         : f.strategy == "rules" ? "rules"
                                                 : Printable(f.strategy)) +
                        ", bet " + std::to_string(f.bet);
-    if (f.mixedGames) game += " (most of the hands; others were played otherwise)";
+    if (f.mixedGames) game += " (that of most hands)";
     lines.push_back({"Probabilities for", game});
   }
   if (odds != nullptr) {

@@ -110,6 +110,13 @@ void FillTable(QTableWidget* table, const history::TextTable& text) {
     }
   }
   table->resizeColumnsToContents();
+  // Wide and tall enough to show every cell without scrolling.
+  const int frame = 2 * table->frameWidth();
+  table->setMinimumWidth(table->horizontalHeader()->length() + frame);
+  table->setMinimumHeight(table->verticalHeader()->length() + frame +
+                          (table->horizontalHeader()->isHidden()
+                               ? 0
+                               : table->horizontalHeader()->sizeHint().height()));
 }
 
 }  // namespace
@@ -149,11 +156,14 @@ CStatsWindow::CStatsWindow(std::filesystem::path file, QWidget* parent)
   frequencies_->setObjectName(QStringLiteral("frequencies"));
   for (QTableWidget* t : {summary_, frequencies_}) {
     t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    t->setWordWrap(false);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::ContiguousSelection);
   }
   summary_->horizontalHeader()->hide();
-  summary_->horizontalHeader()->setStretchLastSection(true);
   tokensView_ = new QChartView(this);
   tokensView_->setObjectName(QStringLiteral("tokensChart"));
   returnView_ = new QChartView(this);
@@ -166,8 +176,9 @@ CStatsWindow::CStatsWindow(std::filesystem::path file, QWidget* parent)
   auto* tables = new QWidget(this);
   auto* tablesLayout = new QVBoxLayout(tables);
   tablesLayout->setContentsMargins(0, 0, 0, 0);
-  tablesLayout->addWidget(summary_, 2);
-  tablesLayout->addWidget(frequencies_, 3);
+  tablesLayout->addWidget(summary_);
+  tablesLayout->addWidget(frequencies_);
+  tablesLayout->addStretch();
   auto* charts = new QWidget(this);
   auto* chartsLayout = new QVBoxLayout(charts);
   chartsLayout->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +187,9 @@ CStatsWindow::CStatsWindow(std::filesystem::path file, QWidget* parent)
   auto* split = new QSplitter(this);
   split->addWidget(tables);
   split->addWidget(charts);
+  split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
 
   pages_ = new QStackedWidget(this);
   pages_->addWidget(message_);
@@ -184,7 +197,7 @@ CStatsWindow::CStatsWindow(std::filesystem::path file, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(pages_, 1);
-  resize(1120, 720);
+  resize(1240, 760);
 
   oddsTimer_ = new QTimer(this);
   oddsTimer_->setInterval(50);
@@ -310,7 +323,6 @@ void CStatsWindow::ShowOdds() {
   for (const history::FigureLine& l : lines) summary.rows.push_back({l.label, l.value});
   summary.header = {"Figure", "Value"};
   FillTable(summary_, summary);
-  summary_->horizontalHeader()->setStretchLastSection(true);
   FillTable(frequencies_,
             history::FrequencyText(history::FrequencyTable(figures_.summary, odds_.get())));
 }

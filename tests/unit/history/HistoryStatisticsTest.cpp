@@ -122,7 +122,7 @@ TEST_F(HistoryStatisticsTest, LinesAsAFrontShowsThem) {
   EXPECT_EQ(Line(all, "Mistakes"), "2, costing 1.50 tokens (11.54 % of the bet)");
   // Three of the five complete hands were played by the rules at one token.
   EXPECT_EQ(Line(all, "Probabilities for"),
-            "full-pay, rules, bet 1 (most of the hands; others were played otherwise)");
+            "full-pay, rules, bet 1 (that of most hands)");
   EXPECT_EQ(Line(Load({StatisticsScope::Kind::kSession, 1, {}}), "Probabilities for"),
             "full-pay, best value, bet 5");
 }
