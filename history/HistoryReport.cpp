@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "core/CardNotation.h"
@@ -227,18 +228,24 @@ std::string FormatHandsText(const std::vector<HandRow>& hands) {
   return out;
 }
 
-std::string FormatHandsCsv(const std::vector<HandRow>& hands) {
+std::string FormatHandsCsv(const std::vector<HandRow>& hands, bool spreadsheet) {
+  const auto text = [spreadsheet](const std::string& cell) {
+    return spreadsheet ? SpreadsheetCsvField(cell) : CsvField(cell);
+  };
+  const auto optionalText = [&text](const std::optional<std::string>& cell) {
+    return cell ? text(*cell) : std::string();
+  };
   std::string out =
       "id,session,time,complete,bet,tokens_before,tokens_after,dealt,held,final,category,"
       "payout,chooser,rules_hold,best_hold,best_value,made_value,rules_value,cost\r\n";
   for (const HandRow& h : hands) {
-    out += std::to_string(h.id) + ',' + std::to_string(h.session) + ',' + IsoTime(h.time) + ',' +
-           (h.complete ? "1" : "0") + ',' + CsvValue(h.bet) + ',' + CsvValue(h.tokensBefore) + ',' +
-           CsvValue(h.tokensAfter) + ',' + CsvField(h.dealt) + ',' + CsvField(h.held) + ',' +
-           CsvValue(h.final) + ',' + CsvValue(h.category) + ',' + CsvValue(h.payout) + ',' +
-           CsvField(h.chooser) + ',' + CsvValue(h.rulesHold) + ',' + CsvValue(h.bestHold) + ',' +
-           CsvValue(h.bestValue) + ',' + CsvValue(h.madeValue) + ',' + CsvValue(h.rulesValue) +
-           ',' + CsvValue(h.cost) + "\r\n";
+    out += std::to_string(h.id) + ',' + std::to_string(h.session) + ',' + text(IsoTime(h.time)) +
+           ',' + (h.complete ? "1" : "0") + ',' + CsvValue(h.bet) + ',' + CsvValue(h.tokensBefore) +
+           ',' + CsvValue(h.tokensAfter) + ',' + text(h.dealt) + ',' + text(h.held) + ',' +
+           optionalText(h.final) + ',' + optionalText(h.category) + ',' + CsvValue(h.payout) + ',' +
+           text(h.chooser) + ',' + optionalText(h.rulesHold) + ',' + optionalText(h.bestHold) +
+           ',' + CsvValue(h.bestValue) + ',' + CsvValue(h.madeValue) + ',' +
+           CsvValue(h.rulesValue) + ',' + CsvValue(h.cost) + "\r\n";
   }
   return out;
 }
@@ -273,6 +280,13 @@ std::string CsvField(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+std::string SpreadsheetCsvField(const std::string& text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    return CsvField("'" + text);
+  }
+  return CsvField(text);
 }
 
 std::string JsonString(const std::string& text) {

@@ -37,11 +37,15 @@ std::string IsoTime(const std::string& utc);
 std::string FormatSessions(const std::vector<SessionListing>& sessions);
 std::string FormatSummary(const Summary& summary);
 std::string FormatHandsText(const std::vector<HandRow>& hands);
-std::string FormatHandsCsv(const std::vector<HandRow>& hands);
+// With `spreadsheet`, a text cell that a spreadsheet would take for a formula (one starting
+// with = + - @, a tab or a carriage return) is led by an apostrophe so that it stays text.
+std::string FormatHandsCsv(const std::vector<HandRow>& hands, bool spreadsheet = false);
 std::string FormatHandsJson(const std::vector<HandRow>& hands);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break (quotes doubled).
 std::string CsvField(const std::string& text);
+// The same, an apostrophe first when the text starts like a spreadsheet formula.
+std::string SpreadsheetCsvField(const std::string& text);
 // A JSON string literal; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& text);
 

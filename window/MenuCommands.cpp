@@ -6,6 +6,7 @@ namespace quillon {
 namespace {
 
 constexpr MenuItem kOptionsMenu[] = {{ID_PROGRAM_OPTIONS, "Program options"},
+                                     {ID_STATISTICS, "Statistics"},
                                      {0, nullptr},
                                      {ID_REQUEST_FEATURE, "Request a feature"}};
 constexpr MenuItem kRoomsMenu[] = {{ID_ROOM_TOPICS, "Topics"}, {ID_ROOM_TEENS, "Teens"},
@@ -16,11 +17,9 @@ constexpr MenuItem kHelpMenu[] = {
     {ID_INSTRUCTIONS, "Instructions"}, {0, nullptr}, {ID_SUBMIT_BUG, "&Submit a bug report"}};
 constexpr MenuDescription kMainMenus[] = {
     {"Options", kOptionsMenu}, {"Rooms", kRoomsMenu}, {"Help", kHelpMenu}};
-constexpr MenuItem kTrayMenu[] = {{ID_TRAY_RESTORE, "Restore"},
-                                  {0, nullptr},
-                                  {ID_TRAY_OPTIONS, "Options"},
-                                  {0, nullptr},
-                                  {ID_TRAY_EXIT, "Exit"}};
+constexpr MenuItem kTrayMenu[] = {
+    {ID_TRAY_RESTORE, "Restore"},  {0, nullptr}, {ID_TRAY_OPTIONS, "Options"},
+    {ID_STATISTICS, "Statistics"}, {0, nullptr}, {ID_TRAY_EXIT, "Exit"}};
 
 }  // namespace
 

@@ -25,6 +25,7 @@ enum MenuCommandId : int {
   ID_ROOM_30S = 32802,
   ID_ROOM_40S = 32803,
   ID_ROOM_50_PLUS = 32804,
+  ID_STATISTICS = 32805,  // the statistics window over the hand history
 };
 
 struct MenuItem {
@@ -39,7 +40,7 @@ struct MenuDescription {
 
 // Menu bar 202, left to right.
 std::span<const MenuDescription> MainMenus();
-// Menu 216's pop-up: Restore, Options, Exit.
+// Menu 216's pop-up: Restore, Options, Statistics, Exit.
 std::span<const MenuItem> TrayMenuItems();
 
 // The "tab" value of a Rooms command; empty for any other command.

@@ -169,7 +169,7 @@ class PackageTest(unittest.TestCase):
         # The package's dependencies still come from what the modules and helpers link.
         depends = subprocess.run(["dpkg-deb", "-f", ARGS.package, "Depends"],
                                  capture_output=True, text=True, check=True).stdout
-        for package in ("libcurl4", "libqt6multimedia6", "libsqlite3-0"):
+        for package in ("libcurl4", "libqt6multimedia6", "libqt6charts6", "libsqlite3-0"):
             self.assertIn(package + " ", depends)
 
     def test_installed_assistant_downloads_the_news_through_its_helper(self):

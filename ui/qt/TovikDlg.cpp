@@ -26,6 +26,10 @@
 #include "ui/qt/Sound.h"
 #include "ui/qt/TrayMinimize.h"
 #include "window/FaceInputs.h"
+#if QUILLON_HAS_HISTORY
+#include "history/HistoryLocation.h"
+#include "ui/qt/StatsWindow.h"
+#endif
 
 namespace quillon {
 
@@ -369,7 +373,22 @@ void CTovikDlg::OnCommand(int commandId) {
     OnProgramOptions();
     return;
   }
+  if (commandId == ID_STATISTICS) {
+    OpenStatistics();
+    return;
+  }
   HandleCommonCommand(commandId);
+}
+
+CStatsWindow* CTovikDlg::OpenStatistics() {
+#if QUILLON_HAS_HISTORY
+  if (historyFile_.empty()) historyFile_ = history::ChooseHistory(std::nullopt).file;
+  return ShowStatisticsWindow(statsWindow_, historyFile_, this);
+#else
+  QMessageBox::information(this, QString::fromUtf8(kMessageTitle),
+                           QStringLiteral("This build keeps no hand history."));
+  return nullptr;
+#endif
 }
 
 void CTovikDlg::OnProgramOptions() {
@@ -415,6 +434,9 @@ void CTovikDlg::OnRButtonUp() {
   switch (TrackTrayMenu(this, QCursor::pos())) {
     case ID_TRAY_RESTORE: RestoreFromTray(*this, *this); break;
     case ID_TRAY_OPTIONS: OnProgramOptions(); break;  // the window stays in the tray
+    case ID_STATISTICS:
+      OpenStatistics();
+      break;
     case ID_TRAY_EXIT: reject(); break;
     default: break;
   }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,7 @@ namespace quillon {
 
 class CHoverButton;
 class COptionsDlg;
+class CStatsWindow;
 
 static_assert(IDC_TICKER_PLACEHOLDER == kTickerPlaceholderId,
               "the news ticker finds its place by this id");
@@ -119,6 +121,10 @@ class CTovikDlg : public QDialog,
   void OnProgramOptions();
   // How OnProgramOptions runs the dialog; empty runs it modally. Tests drive it instead.
   std::function<int(COptionsDlg&)> runOptionsDialog;
+  // The hand history the statistics window reads (the default place until set).
+  void SetHistoryFile(std::filesystem::path file) { historyFile_ = std::move(file); }
+  // Opens the statistics window, or raises it; null in a build without the hand history.
+  CStatsWindow* OpenStatistics();
 
   // CTaskBarIcon: the tray menu on a right click, restore on a left double-click.
   void OnRButtonUp() override;
@@ -166,6 +172,8 @@ class CTovikDlg : public QDialog,
   bool tickerStarted_ = false;
   PayTableProblemNotice tableProblemNotice_;  // tells each pay table problem once
   bool destroyed_ = false;
+  std::filesystem::path historyFile_;
+  QPointer<CStatsWindow> statsWindow_;
 };
 
 }  // namespace quillon

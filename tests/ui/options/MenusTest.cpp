@@ -41,13 +41,22 @@ TEST(Menus, EveryItemReportsItsCommand) {
     const char* title;
     std::vector<Entry> items;
   } menus[] = {
-      {"Options", {{"Program options", 32775}, {"-", 0}, {"Request a feature", 32776}}},
+      {"Options",
+       {{"Program options", 32775}, {"Statistics", 32805}, {"-", 0}, {"Request a feature", 32776}}},
       {"Rooms",
-       {{"Topics", 32799}, {"Teens", 32800}, {"20s", 32801}, {"30s", 32802}, {"40s", 32803},
+       {{"Topics", 32799},
+        {"Teens", 32800},
+        {"20s", 32801},
+        {"30s", 32802},
+        {"40s", 32803},
         {"50+", 32804}}},
       {"Help",
-       {{"About Quillon", 32784}, {"-", 0}, {"Website/Forum", 32786}, {"Instructions", 32787},
-        {"-", 0}, {"&Submit a bug report", 32792}}},
+       {{"About Quillon", 32784},
+        {"-", 0},
+        {"Website/Forum", 32786},
+        {"Instructions", 32787},
+        {"-", 0},
+        {"&Submit a bug report", 32792}}},
   };
   ASSERT_EQ(bar->actions().size(), 3);
   for (const auto& m : menus) {
@@ -64,11 +73,12 @@ TEST(Menus, EveryItemReportsItsCommand) {
   }
 }
 
-TEST(Menus, TrayMenuOffersRestoreOptionsAndExit) {
+TEST(Menus, TrayMenuOffersRestoreOptionsStatisticsAndExit) {
   std::unique_ptr<QMenu> menu(CreateTrayMenu(nullptr));
   EXPECT_EQ(Entries(menu.get()), (std::vector<Entry>{{"Restore", 32796},
                                                      {"-", 0},
                                                      {"Options", 32797},
+                                                     {"Statistics", 32805},
                                                      {"-", 0},
                                                      {"Exit", 32798}}));
 }
