@@ -33,7 +33,8 @@ WindowRecording::~WindowRecording() = default;
 
 void WindowRecording::OnHandObserved(const ObservedHand& hand) {
   const bool drew = assistantDrew_.exchange(false);
-  const bool assistant = hand.complete ? drew : drew || autoplayRunning_.load();
+  const bool autoplaySeen = autoplaySinceLastHand_.exchange(autoplayRunning_.load());
+  const bool assistant = hand.complete ? drew : drew || autoplaySeen;
   writer_->Record(hand, assistant ? history::kChooserAutoplay : history::kChooserPerson);
 }
 

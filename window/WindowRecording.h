@@ -37,12 +37,15 @@ class WindowRecording : public CHandSink {
   ~WindowRecording() override;
 
   // The monitor's thread: the hand goes to the writer, chosen by autoplay when the assistant
-  // clicked its DRAW, else by the person. A hand lost before its draw is autoplay's while
-  // autoplay runs.
+  // clicked its DRAW, else by the person. A hand lost before its draw is autoplay's when
+  // autoplay ran at any time since the hand before (it dealt it, and was stopped after).
   void OnHandObserved(const ObservedHand& hand) override;
   // Any thread, before the DRAW click is queued: the hand now dealt is drawn by the assistant.
   void NoteAssistantDraw() { assistantDrew_.store(true); }
-  void SetAutoplayRunning(bool on) { autoplayRunning_.store(on); }
+  void SetAutoplayRunning(bool on) {
+    autoplayRunning_.store(on);
+    if (on) autoplaySinceLastHand_.store(true);
+  }
 
   // Waits until every hand handed over so far is written or given up (tests).
   void Flush();
@@ -50,6 +53,7 @@ class WindowRecording : public CHandSink {
  private:
   std::atomic<bool> assistantDrew_{false};
   std::atomic<bool> autoplayRunning_{false};
+  std::atomic<bool> autoplaySinceLastHand_{false};
   std::atomic<bool> told_{false};
   std::unique_ptr<history::HistoryWriter> writer_;
 };
