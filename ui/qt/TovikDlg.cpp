@@ -257,7 +257,8 @@ void CTovikDlg::ReportHistoryProblem(const std::string& message) {
   }
   // Beside the window, not over it: play goes on while it is up.
   auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kMessageTitle),
-                              QStringLiteral("The hand history: ") + text, QMessageBox::Ok, this);
+                              text.left(1).toUpper() + text.mid(1) + QStringLiteral("."),
+                              QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();

@@ -221,6 +221,49 @@ class HistoryTest(SessionCleanup, unittest.TestCase):
             else:
                 self.assertEqual(row["cost"], 0.0, "hand %d" % (i + 1))
 
+    def test_CoachInTheStatusStripAndABadHistoryFile(self):
+        # The history named is not a database: one message on stderr and one in the window,
+        # the file untouched, and the coach still judges the hands.
+        notes = os.path.join(self.work.path, "notes.txt")
+        with open(notes, "wb") as f:
+            f.write(b"my own notes\n")
+        deals = os.path.join(self.work.path, "deals.txt")
+        with open(deals, "w") as f:
+            f.write(DEALS[0] + "\n" + DEALS[1] + "\n")
+        dealt = " ".join(DEALS[0].split()[:5])
+        values, best = hold_values(find_binary(BUILD_DIR, "quillon-hold"), dealt)
+
+        self.session.start_table("--seed", "36", "--deals", deals)
+        self.session.start_assistant(settings={"Strategy": "best", "Show": "status"},
+                                     extra_args=["--history", notes])
+        # The window's message, beside it and not modal: read, then put away.
+        box = wait_for("the hand history's message box",
+                       lambda: self.desktop.windows(name="^Quillon$"), timeout=30)[0]
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(box), "key", "Return"])
+        wait_for("the message box to close", lambda: not self.desktop.windows(name="^Quillon$"),
+                 timeout=30)
+        self.click_canvas(BET_MAX)
+        origin = self.face_origin()
+        self.play_hand(0, "00000", origin)
+        cost = (values[best] - values["00000"]) * 5
+        self.assertWindowShows("status", "Best %s, cost %.2f" % (held_cards(dealt, best), cost))
+        self.assertWindowShows("mistakes", "Mistakes: 1 (%.2f)" % cost)
+        shots = os.environ.get("QUILLON_E2E_SHOT_DIR")
+        if shots:
+            self.desktop.screenshot(os.path.join(shots, "status.png"))
+        # The next deal retires the note: the status strip says what it said before.
+        self.click_canvas(DEAL_DRAW)
+        self.assertWindowShows("status", "Monitoring game")
+        self.assertEqual(self.desktop.windows(name="^Quillon$"), [], "told once")
+        self.session.close_assistant()
+        with open(notes, "rb") as f:
+            self.assertEqual(f.read(), b"my own notes\n")
+        self.assertNotIn("notes.txt-journal", os.listdir(self.work.path))
+        with open(os.path.join(self.work.path, "quillon.log")) as f:
+            log = f.read()
+        self.assertEqual(log.count("quillon: the hand history"), 1, log)
+        self.assertIn(notes, log)
+
     def test_AutoplayRecordsItsOwnHands(self):
         self.start_autoplay(("--seed", "32"))
         self.session.wait_hands(20, timeout=600)
