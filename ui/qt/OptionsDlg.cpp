@@ -48,7 +48,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Program options");
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(213, 262));
+  setFixedSize(du.Size(213, 268));
 
   playSound = [](const QString& name) { PlaySoundFile(name); };
   browseForFile = [](QWidget* owner) {
@@ -68,7 +68,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   speedGroup_ = group("Play Speed", du.Rect(7, 96, 199, 34));
   group("Autoplay", du.Rect(7, 131, 199, 37));
   group("Advice", du.Rect(7, 169, 199, 40));
-  group("Coach", du.Rect(7, 210, 199, 26));
+  group("Coach", du.Rect(7, 210, 199, 32));
 
   auto check = [&](const char* text, QRect r) {
     auto* box = new QCheckBox(QString::fromUtf8(text), this);
@@ -130,23 +130,23 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   for (const PayTable& t : BuiltInPayTables()) payTable_->addItem(QString::fromStdString(t.name));
   payTable_->setToolTip("A built-in pay table, or the path of a pay table file");
 
-  coach_ = check("Tell me my mistakes", du.Rect(14, 221, 80, 10));
+  coach_ = check("Tell me my mistakes", du.Rect(14, 224, 80, 10));
   coach_->setToolTip("After a hand held worse than the best hold: what it cost");
-  label("Show in", du.Rect(100, 222, 28, 8));
+  label("Show in", du.Rect(100, 225, 28, 8));
   coachPlace_ = new QComboBox(this);
-  coachPlace_->setGeometry(du.Rect(130, 220, 68, 12));
+  coachPlace_->setGeometry(du.Rect(130, 223, 68, 12));
   for (const StrategyChoice& choice : CoachPlaceChoices()) {
     coachPlace_->addItem(QString::fromUtf8(choice.text), QString::fromUtf8(choice.value));
   }
 
   ok_ = new QPushButton("OK", this);
-  ok_->setGeometry(du.Rect(20, 241, 50, 14));
+  ok_->setGeometry(du.Rect(20, 247, 50, 14));
   ok_->setDefault(true);
   default_ = new QPushButton("Default", this);
-  default_->setGeometry(du.Rect(82, 241, 50, 14));
+  default_->setGeometry(du.Rect(82, 247, 50, 14));
   default_->setAutoDefault(false);
   cancel_ = new QPushButton("Cancel", this);
-  cancel_->setGeometry(du.Rect(144, 241, 50, 14));
+  cancel_->setGeometry(du.Rect(144, 247, 50, 14));
   cancel_->setAutoDefault(false);
 
   // Tab stops: the check boxes, the icon buttons, the slider and the push buttons.
