@@ -66,6 +66,7 @@ void AutoplayController::SwitchOff() {
 
 void AutoplayController::Queue(std::int32_t code, std::int32_t arg) {
   hintRequested = false;
+  if (code == ClickDraw && onDrawQueued) onDrawQueued();
   monitor_.QueueCommand(code, arg);
   actionQueuedUpTo_ = monitor_.commandsQueued();
 }

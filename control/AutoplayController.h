@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "monitor/RandomSource.h"
@@ -69,6 +70,8 @@ class AutoplayController {
   std::string elapsedText;
   // Where the holds come from when the best-value strategy is chosen; null: the rules.
   const HoldAdvisor* advisor = nullptr;
+  // Called just before a DRAW click is queued: the hand is drawn with the assistant's hold.
+  std::function<void()> onDrawQueued;
 
  private:
   void TakeOverTokens();

@@ -25,6 +25,8 @@ class MonitorSurface {
   virtual void SetCommandDelayMs(std::int32_t ms) = 0;
   virtual void Start(CGameMonitorSink* sink) = 0;
   virtual void Stop() = 0;
+  // Follows each hand for `sink` (null: no more); a surface that cannot does nothing.
+  virtual void SetHandSink(CHandSink* sink) { (void)sink; }
 };
 
 // Adapts any monitor with the window-thread surface of CGameMonitor.
@@ -49,6 +51,7 @@ class MonitorSurfaceOf final : public MonitorSurface {
   void SetCommandDelayMs(std::int32_t ms) override { monitor_.SetCommandDelayMs(ms); }
   void Start(CGameMonitorSink* sink) override { monitor_.Start(sink); }
   void Stop() override { monitor_.Stop(); }
+  void SetHandSink(CHandSink* sink) override { monitor_.SetHandSink(sink); }
 
  private:
   Monitor& monitor_;

@@ -54,18 +54,22 @@ void HistoryWriter::Run() {
     if (options_.report) options_.report(message);
   };
   std::string error;
-  std::unique_ptr<HistoryDatabase> db =
-      HistoryDatabase::Open(options_.file, HistoryDatabase::Mode::kRecord, error);
+  std::unique_ptr<HistoryDatabase> db;
+  if (!options_.file.empty()) {
+    db = HistoryDatabase::Open(options_.file, HistoryDatabase::Mode::kRecord, error);
+  }
   if (db && options_.pageLimit > 0) db->LimitPages(options_.pageLimit);
   std::optional<std::int64_t> session;
-  if (!db) {
+  if (options_.file.empty()) {
+    // Nothing to record into: the hands are only valued.
+  } else if (!db) {
     report("the hand history " + file + " cannot be used: " + error + "; recording nothing");
   } else if (!(session = db->StartSession(options_.session, error))) {
     report("the hand history " + file + " cannot be written: " + error + "; recording nothing");
     db.reset();
   }
   std::unique_ptr<HandValuer> valuer;
-  if (db) valuer = std::make_unique<HandValuer>(options_.payTable);
+  if (db || options_.described) valuer = std::make_unique<HandValuer>(options_.payTable);
   {
     std::scoped_lock lock(mutex_);
     session_ = session;
@@ -85,16 +89,19 @@ void HistoryWriter::Run() {
       busy_ = true;
     }
     bool ok = false;
-    if (db) {
+    if (valuer) {
       HandRow row = valuer->Describe(job.hand, job.chooser);
-      row.session = *session;
       row.time = job.time;
-      ok = db->AddHand(row, error);
-      if (!ok && !told) {
-        report("a hand could not be written to the hand history " + file + ": " + error +
-               "; playing on, each later hand is still tried");
-        told = true;
+      if (db) {
+        row.session = *session;
+        ok = db->AddHand(row, error);
+        if (!ok && !told) {
+          report("a hand could not be written to the hand history " + file + ": " + error +
+                 "; playing on, each later hand is still tried");
+          told = true;
+        }
       }
+      if (options_.described) options_.described(row);
     }
     std::scoped_lock lock(mutex_);
     ++(ok ? written_ : failed_);

@@ -4,7 +4,7 @@
 //
 // A database that cannot be used gives one message and the program plays on without
 // recording; a hand that cannot be written gives one message the first time, and each later
-// hand is still tried.
+// hand is still tried. Either way each hand is still valued for `described`.
 #pragma once
 
 #include <condition_variable>
@@ -26,12 +26,15 @@ namespace quillon::history {
 class HistoryWriter {
  public:
   struct Options {
-    std::filesystem::path file;
+    std::filesystem::path file;  // empty: no database, the hands are only valued
     SessionRow session;  // program, pay table name, strategy, play speed
     PayTable payTable;   // the values are computed for this table
     // Receives each message, on the writer's thread: one line without the program's name.
     std::function<void(const std::string&)> report;
     int pageLimit = 0;  // tests: a file of at most this many pages (a full disk)
+    // Receives each hand's row as valued (without id; session 0 when nothing is recorded),
+    // on the writer's thread, after it was written or given up. Empty: nothing.
+    std::function<void(const HandRow&)> described;
   };
 
   // Opens the database and adds the session row on the writer's thread.

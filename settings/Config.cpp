@@ -30,6 +30,7 @@ constexpr std::string_view kAutoPlay = "AUTO-PLAY";
 constexpr std::string_view kSound = "SOUND";
 constexpr std::string_view kGame = "GAME";
 constexpr std::string_view kStrategy = "STRATEGY";
+constexpr std::string_view kCoach = "COACH";
 
 std::int32_t Flag(std::int32_t v) { return v != 0 ? 1 : 0; }
 
@@ -274,6 +275,25 @@ void WriteStrategySettings(CConfig& config, const Settings& settings) {
   config.WriteString(kStrategy, "PayTable:", settings.PayTable);
 }
 
+// The coach's section follows the same rule as the advice's.
+void ReadCoachSettings(const CConfig& config, Settings& settings) {
+  const Settings defaults;
+  settings.Coach = Flag(config.ReadInt(kCoach, "Coach:", defaults.Coach));
+  const std::string place = config.ReadString(kCoach, "Show:").value_or("");
+  settings.CoachPlace = place == "status" ? "status" : defaults.CoachPlace;
+}
+
+void WriteCoachSettings(CConfig& config, const Settings& settings) {
+  const Settings defaults;
+  const bool inFile = config.ReadString(kCoach, "Coach:").has_value() ||
+                      config.ReadString(kCoach, "Show:").has_value();
+  if (!inFile && settings.Coach == defaults.Coach && settings.CoachPlace == defaults.CoachPlace) {
+    return;
+  }
+  config.WriteInt(kCoach, "Coach:", Flag(settings.Coach));
+  config.WriteString(kCoach, "Show:", settings.CoachPlace);
+}
+
 }  // namespace
 
 bool LoadSettings(Settings& settings, const std::filesystem::path& path, std::string* problem) {
@@ -299,6 +319,7 @@ void ReadSettings(const CConfig& config, Settings& settings) {
   settings.BetValue = config.ReadInt(kGame, "BetValue:", defaults.BetValue);
 
   ReadStrategySettings(config, settings);
+  ReadCoachSettings(config, settings);
 
   if (settings.PlaySpeed < 0 || settings.PlaySpeed > 10000) settings.PlaySpeed = defaults.PlaySpeed;
   // A hand-edited bet or time limit the dialog cannot show would make autoplay click BET ONE
@@ -328,6 +349,7 @@ void WriteSettings(CConfig& config, const Settings& settings) {
   config.WriteString(kSound, "SoundFile:", settings.SoundFile);
   config.WriteInt(kGame, "BetValue:", settings.BetValue);
   WriteStrategySettings(config, settings);
+  WriteCoachSettings(config, settings);
 }
 
 }  // namespace quillon

@@ -21,6 +21,10 @@ struct Settings {
   // pay table the values use: a built-in name or the path of a pay table file.
   std::string Strategy = "rules";
   std::string PayTable = "full-pay";
+  // The coach: after a hand the person played with a hold worse than the best one, the window
+  // says what it cost, in the DISPLAY panel ("display") or in the status strip ("status").
+  std::int32_t Coach = 1;
+  std::string CoachPlace = "display";
 
   bool operator==(const Settings&) const = default;
 };

@@ -14,6 +14,10 @@ SceneRect Edges(int left, int top, int right, int bottom) {
   return SceneRect{left, top, right - left, bottom - top};
 }
 
+// The coach's lines in the DISPLAY panel: their first row and their pitch.
+constexpr int kCoachTop = 40;
+constexpr int kCoachLineStep = 14;
+
 class SceneBuilder {
  public:
   SceneBuilder(const PaintInputs& in, const PanelArtSizes& art, DisplayScene& scene)
@@ -58,6 +62,11 @@ class SceneBuilder {
       for (const CardSlot& slot : hand.slots) anyToggle = anyToggle || NeedsToggle(slot);
       if (!anyToggle) picture = kDrawBitmap;
     }
+    // The coach's note of the hand before, in the place the cards take while one is dealt.
+    for (std::size_t i = 0; i < in_.coachLines.size(); ++i) {
+      const int top = kCoachTop + kCoachLineStep * static_cast<int>(i);
+      Text(in_.coachLines[i], Edges(12, top, w - 12, top + kCoachLineStep), kTextLeft | kTextTop);
+    }
     if (picture == 0) return;
     // A picture that failed to load is left out, arrow and all.
     const SceneSize* size = art_.Find(picture);
@@ -72,6 +81,7 @@ class SceneBuilder {
     Text(in_.hands, r, kTextLeft | kTextTop);
     Text(in_.tokens, r, kTextRight | kTextTop);
     Text(in_.best, r, kTextLeft | kTextBottom);
+    Text(in_.mistakes, r, kTextRight | kTextBottom);
   }
 
   void StatusTexts() {

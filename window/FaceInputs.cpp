@@ -6,6 +6,7 @@
 #include "control/MonitorSurface.h"
 #include "monitor/GameMonitor.h"
 #include "settings/Settings.h"
+#include "window/HandCoach.h"
 
 namespace quillon {
 
@@ -27,7 +28,8 @@ StatePicture PictureForState(const PaintInputs& in) {
 bool PaintsAlike(const PaintInputs& a, const PaintInputs& b) {
   if (a.collapsed != b.collapsed || a.status != b.status || a.elapsed != b.elapsed) return false;
   if (a.collapsed) return true;  // only the background and the status strip show
-  if (a.hands != b.hands || a.tokens != b.tokens || a.best != b.best || a.state != b.state ||
+  if (a.hands != b.hands || a.tokens != b.tokens || a.best != b.best || a.mistakes != b.mistakes ||
+      a.coachLines != b.coachLines || a.state != b.state ||
       PictureForState(a) != PictureForState(b) || ArrowsShown(a) != ArrowsShown(b)) {
     return false;
   }
@@ -36,6 +38,12 @@ bool PaintsAlike(const PaintInputs& a, const PaintInputs& b) {
 
 FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
                      AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed) {
+  return ReadFace(monitor, settings, controller, advisor, collapsed, nullptr);
+}
+
+FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
+                     AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed,
+                     const HandCoach* coach) {
   FaceReading face;
   PaintInputs& in = face.inputs;
   in.collapsed = collapsed;
@@ -58,6 +66,19 @@ FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
     face.toolTip = advisor.Describe();
     if (!collapsed && in.state == HandDealt) {
       face.toolTip = advisor.DescribeAdvice(in.snapshot, advisor.Advise(in.snapshot, in.bet));
+    }
+  }
+  if (coach != nullptr) {
+    if (!collapsed) in.mistakes = coach->MistakesText(settings);
+    // The note is of the hand before: a new deal retires it.
+    const CoachNote* note = in.state != HandDealt ? coach->Note(settings) : nullptr;
+    if (note != nullptr) {
+      face.toolTip = note->toolTip;
+      if (settings.CoachPlace == "status") {
+        in.status = note->statusText;
+      } else if (!collapsed) {
+        in.coachLines = note->panelLines;
+      }
     }
   }
   return face;

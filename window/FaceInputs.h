@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Cards.h"
 
 namespace quillon {
 
 class AutoplayController;
+class HandCoach;
 class HoldAdvisor;
 class MonitorSurface;
 struct Settings;
@@ -26,6 +28,8 @@ struct PaintInputs {
   bool hintRequested = false;
   std::int32_t randomBet = 1;
   std::string hands, tokens, best, status, elapsed;  // UTF-8
+  std::string mistakes;                 // the coach's tally in the STATS panel; empty: none
+  std::vector<std::string> coachLines;  // the coach's note in the DISPLAY panel
 };
 
 // The picture of the DISPLAY panel in a bet or dialog state (the dealt screen decides on its
@@ -52,5 +56,10 @@ struct FaceReading {
 // copied.
 FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
                      AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed);
+// The same with the coach (null: none): its tally in the STATS panel and, until the next hand
+// is dealt, its note in the place the settings choose and in the tooltip.
+FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
+                     AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed,
+                     const HandCoach* coach);
 
 }  // namespace quillon

@@ -13,6 +13,8 @@ constexpr OptionsChoice kPlayTimes[] = {{"1 hour", 1},   {"2 hour", 2},   {"4 ho
 constexpr OptionsChoice kBets[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"Random", 0}};
 constexpr StrategyChoice kStrategies[] = {{"Fixed rules", "rules"},
                                           {"Best expected value", "best"}};
+constexpr StrategyChoice kCoachPlaces[] = {{"DISPLAY panel", "display"},
+                                           {"Status strip", "status"}};
 
 // The first entry carrying value; -1 when none does.
 int IndexOf(std::span<const OptionsChoice> choices, int value) {
@@ -64,6 +66,9 @@ std::span<const OptionsChoice> BetChoices() {
 std::span<const StrategyChoice> StrategyChoices() {
   return kStrategies;
 }
+std::span<const StrategyChoice> CoachPlaceChoices() {
+  return kCoachPlaces;
+}
 
 OptionsForm FormForSettings(const Settings& settings) {
   OptionsForm form;
@@ -75,6 +80,8 @@ OptionsForm FormForSettings(const Settings& settings) {
   form.soundFile = settings.SoundFile;
   form.strategyIndex = settings.Strategy == "best" ? 1 : 0;
   form.payTable = settings.PayTable;
+  form.coach = settings.Coach != 0;
+  form.coachPlaceIndex = settings.CoachPlace == "status" ? 1 : 0;
   if (settings.BetValue < 0 || !IsBetValueChoice(settings.BetValue)) {
     form.betMax = true;
     form.betIndex = 0;
@@ -102,6 +109,10 @@ void ApplyForm(const OptionsForm& form, bool soundFileEdited, bool payTableEdite
   const bool knownStrategy = form.strategyIndex >= 0 &&
                              static_cast<std::size_t>(form.strategyIndex) < std::size(kStrategies);
   settings.Strategy = knownStrategy ? kStrategies[form.strategyIndex].value : "";
+  settings.Coach = form.coach ? 1 : 0;
+  const bool knownPlace = form.coachPlaceIndex >= 0 &&
+                          static_cast<std::size_t>(form.coachPlaceIndex) < std::size(kCoachPlaces);
+  settings.CoachPlace = kCoachPlaces[knownPlace ? form.coachPlaceIndex : 0].value;
   if (payTableEdited) {
     const std::string table = TrimSpaces(form.payTable);
     settings.PayTable = table.empty() ? Settings{}.PayTable : table;

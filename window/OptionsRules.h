@@ -24,6 +24,7 @@ struct StrategyChoice {
 std::span<const OptionsChoice> PlayTimeChoices();   // 1 hour .. 24 hour, NeverStop (0)
 std::span<const OptionsChoice> BetChoices();        // 1 .. 5, Random (0)
 std::span<const StrategyChoice> StrategyChoices();  // Fixed rules, Best expected value
+std::span<const StrategyChoice> CoachPlaceChoices();  // DISPLAY panel, status strip
 
 inline constexpr int kSpeedStep = 500;  // milliseconds of PlaySpeed per slider position
 inline constexpr int kSpeedPositions = 10;
@@ -42,6 +43,10 @@ struct OptionsForm {
   int betIndex = -1;
   int strategyIndex = 0;
   std::string payTable;  // a built-in name or a file, as typed
+  bool coach = true;
+  int coachPlaceIndex = 0;
+
+  bool CoachPlaceEnabled() const { return coach; }
 
   // Which controls are enabled by the check boxes.
   bool SoundControlsEnabled() const { return playSoundOnStart; }

@@ -46,6 +46,7 @@ class RecordingMonitor final : public MonitorSurface {
     sink = nullptr;
     ++stops;
   }
+  void SetHandSink(CHandSink* s) override { handSink = s; }
 
   std::int32_t stateWord = Stopped;
   std::int32_t tokenCount = -1;
@@ -59,6 +60,7 @@ class RecordingMonitor final : public MonitorSurface {
   std::int32_t autoplayActive = 0;
   std::int32_t commandDelayMs = -1;
   CGameMonitorSink* sink = nullptr;
+  CHandSink* handSink = nullptr;
   int starts = 0;
   int stops = 0;
   int snapshotCopies = 0;

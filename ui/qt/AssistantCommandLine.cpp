@@ -41,12 +41,17 @@ bool Contains(const std::string_view (&list)[N], std::string_view name) {
 }  // namespace
 
 const char* AssistantUsage() {
-  return "Usage: quillon [--ticker-url URL] [--references DIR] [Qt options]\n"
+  return "Usage: quillon [--ticker-url URL] [--references DIR] [--history FILE|none]\n"
+         "               [Qt options]\n"
          "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
          "\n"
          "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"
          "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
          "                    $XDG_DATA_HOME/quillon/references when it exists)\n"
+         "  --history FILE    record every hand seen in the hand history FILE, or nothing with\n"
+         "                    'none' (default: history.sqlite beside the program when it is there\n"
+         "                    or that folder is writable, else $XDG_DATA_HOME/quillon/, that is\n"
+         "                    ~/.local/share/quillon/); see quillon-history\n"
          "  --help            show this text\n"
          "  --version         show the program's version\n"
          "\n"
@@ -85,6 +90,14 @@ AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
         return AssistantCommand::kError;
       }
       parsed.references = args[++i];
+      continue;
+    }
+    if (arg == "--history") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        message = "--history needs a file, or none";
+        return AssistantCommand::kError;
+      }
+      parsed.history = args[++i];
       continue;
     }
     // The toolkit takes its options with one dash or two.

@@ -11,6 +11,7 @@ namespace quillon {
 struct AssistantOptions {
   std::optional<std::string> tickerUrl;  // --ticker-url URL
   std::string references;                // --references DIR (empty: the usual folder)
+  std::optional<std::string> history;    // --history FILE|none (history/HistoryLocation.h)
 };
 
 enum class AssistantCommand { kRun, kHelp, kVersion, kError };

@@ -48,7 +48,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Program options");
   setFont(DialogFont());
   const DialogUnits du(font());
-  setFixedSize(du.Size(213, 236));
+  setFixedSize(du.Size(213, 268));
 
   playSound = [](const QString& name) { PlaySoundFile(name); };
   browseForFile = [](QWidget* owner) {
@@ -68,6 +68,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   speedGroup_ = group("Play Speed", du.Rect(7, 96, 199, 34));
   group("Autoplay", du.Rect(7, 131, 199, 37));
   group("Advice", du.Rect(7, 169, 199, 40));
+  group("Coach", du.Rect(7, 210, 199, 32));
 
   auto check = [&](const char* text, QRect r) {
     auto* box = new QCheckBox(QString::fromUtf8(text), this);
@@ -129,14 +130,23 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   for (const PayTable& t : BuiltInPayTables()) payTable_->addItem(QString::fromStdString(t.name));
   payTable_->setToolTip("A built-in pay table, or the path of a pay table file");
 
+  coach_ = check("Tell me my mistakes", du.Rect(14, 224, 80, 10));
+  coach_->setToolTip("After a hand held worse than the best hold: what it cost");
+  label("Show in", du.Rect(100, 225, 28, 8));
+  coachPlace_ = new QComboBox(this);
+  coachPlace_->setGeometry(du.Rect(130, 223, 68, 12));
+  for (const StrategyChoice& choice : CoachPlaceChoices()) {
+    coachPlace_->addItem(QString::fromUtf8(choice.text), QString::fromUtf8(choice.value));
+  }
+
   ok_ = new QPushButton("OK", this);
-  ok_->setGeometry(du.Rect(20, 215, 50, 14));
+  ok_->setGeometry(du.Rect(20, 247, 50, 14));
   ok_->setDefault(true);
   default_ = new QPushButton("Default", this);
-  default_->setGeometry(du.Rect(82, 215, 50, 14));
+  default_->setGeometry(du.Rect(82, 247, 50, 14));
   default_->setAutoDefault(false);
   cancel_ = new QPushButton("Cancel", this);
-  cancel_->setGeometry(du.Rect(144, 215, 50, 14));
+  cancel_->setGeometry(du.Rect(144, 247, 50, 14));
   cancel_->setAutoDefault(false);
 
   // Tab stops: the check boxes, the icon buttons, the slider and the push buttons.
@@ -148,6 +158,7 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
 
   connect(alwaysPlayAgain_, &QCheckBox::clicked, this, [this] { OnAlwaysPlayAgain(); });
   connect(playSound_, &QCheckBox::clicked, this, [this] { OnPlaySoundOnStart(); });
+  connect(coach_, &QCheckBox::clicked, this, [this] { OnCoach(); });
   connect(default_, &QPushButton::clicked, this, [this] { OnDefault(); });
   connect(playButton_, &QToolButton::clicked, this, [this] { OnPlay(); });
   connect(browseButton_, &QToolButton::clicked, this, [this] { OnBrowse(); });
@@ -193,6 +204,8 @@ void COptionsDlg::DataExchangeIn() {
   strategy_->setCurrentIndex(form.strategyIndex);
   payTable_->setEditText(QString::fromStdString(form.payTable));
   shownPayTable_ = payTable_->currentText();
+  coach_->setChecked(form.coach);
+  coachPlace_->setCurrentIndex(form.coachPlaceIndex);
 }
 
 OptionsForm COptionsDlg::FormShown() const {
@@ -209,6 +222,8 @@ OptionsForm COptionsDlg::FormShown() const {
   form.betIndex = betList_->currentIndex();
   form.strategyIndex = strategy_->currentIndex();
   form.payTable = payTable_->currentText().toStdString();
+  form.coach = coach_->isChecked();
+  form.coachPlaceIndex = coachPlace_->currentIndex();
   return form;
 }
 
@@ -225,6 +240,7 @@ void COptionsDlg::UpdateControls() {
   UpdateSpeedCaption();
   OnPlaySoundOnStart();
   OnAlwaysPlayAgain();
+  OnCoach();
 }
 
 void COptionsDlg::UpdateSpeedCaption() {
@@ -240,6 +256,10 @@ void COptionsDlg::OnPlaySoundOnStart() {
   soundFile_->setEnabled(on);
   playButton_->setEnabled(on);
   browseButton_->setEnabled(on);
+}
+
+void COptionsDlg::OnCoach() {
+  coachPlace_->setEnabled(FormShown().CoachPlaceEnabled());
 }
 
 void COptionsDlg::OnBetListDropDown() { betValue_->setChecked(true); }
@@ -287,6 +307,10 @@ QWidget* COptionsDlg::Control(int id) const {
     case IDC_DEFAULT: return default_;
     case IDC_STRATEGY: return strategy_;
     case IDC_PAY_TABLE: return payTable_;
+    case IDC_COACH:
+      return coach_;
+    case IDC_COACH_PLACE:
+      return coachPlace_;
     case IDOK_BUTTON: return ok_;
     case IDCANCEL_BUTTON: return cancel_;
     default: return nullptr;

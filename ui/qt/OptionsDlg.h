@@ -40,6 +40,8 @@ class COptionsDlg : public QDialog {
     IDC_DEFAULT = 1019,
     IDC_STRATEGY = 1020,
     IDC_PAY_TABLE = 1021,
+    IDC_COACH = 1022,
+    IDC_COACH_PLACE = 1023,
     IDOK_BUTTON = 1,
     IDCANCEL_BUTTON = 2,
   };
@@ -73,6 +75,7 @@ class COptionsDlg : public QDialog {
   void UpdateSpeedCaption();
   void OnAlwaysPlayAgain();
   void OnPlaySoundOnStart();
+  void OnCoach();
   void OnDefault();
   void OnPlay();
   void OnBrowse();
@@ -97,6 +100,8 @@ class COptionsDlg : public QDialog {
   QComboBox* betList_ = nullptr;
   QComboBox* strategy_ = nullptr;
   QComboBox* payTable_ = nullptr;  // a built-in name, or a pay table file typed in
+  QCheckBox* coach_ = nullptr;
+  QComboBox* coachPlace_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* default_ = nullptr;
   QPushButton* cancel_ = nullptr;

@@ -13,6 +13,9 @@
 #include "cli/common/StandardOptions.h"
 #include "control/MonitorSurface.h"
 #include "core/TerminalText.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "history/HistoryLocation.h"
+#endif
 #include "monitor/GameMonitor.h"
 #include "platform/NativeDesktop.h"
 #include "platform/PlayerGuard.h"
@@ -84,6 +87,22 @@ int CTovikApp::Run(int& argc, char** argv) {
   for (const std::string& problem : problems) PrintMessage(stderr, "quillon", problem);
 
   WindowEnvironment environment = WindowEnvironment::Desktop();
+#ifdef QUILLON_HAS_HISTORY
+  // The hand history, by the same rule as quillon-play's and quillon-watch's. Without one
+  // the hands are still followed and valued for the coach.
+  environment.followHands = true;
+  const history::HistoryChoice historyChoice = history::ChooseHistory(options.history);
+  if (!historyChoice.none) {
+    std::string historyError;
+    if (history::PrepareHistoryFolder(historyChoice, historyError)) {
+      environment.historyFile = historyChoice.file;
+    } else {
+      PrintMessage(stderr, "quillon",
+                   "the hand history " + historyChoice.file.string() +
+                       " cannot be used: " + historyError + "; recording nothing");
+    }
+  }
+#endif
   if (options.tickerUrl) {
     environment.tickerUrl = *options.tickerUrl;
     environment.tickerUrlFromCommandLine = true;

@@ -26,9 +26,10 @@
 #include "ui/qt/Sound.h"
 #include "ui/qt/TrayMinimize.h"
 #include "window/FaceInputs.h"
-#if QUILLON_HAS_HISTORY
+#ifdef QUILLON_HAS_HISTORY
 #include "history/HistoryLocation.h"
 #include "ui/qt/StatsWindow.h"
+#include "window/WindowRecording.h"
 #endif
 
 namespace quillon {
@@ -191,6 +192,7 @@ void CTovikDlg::OnInitDialog() {
   });
   controller_.advisor = &advisor_;
   ApplyWindowSettings();
+  StartRecording();
 
   // Fire and forget: a missing or unplayable file is not reported.
   if (settings_.PlaySoundOnStart != 0) PlaySoundFile(QString::fromStdString(settings_.SoundFile));
@@ -209,6 +211,59 @@ void CTovikDlg::OnGameState(std::int32_t state, bool changed) {
   const std::int32_t c = changed ? 1 : 0;
   QMetaObject::invokeMethod(
       this, [this, state, c] { OnMonitorNotify(state, c); }, Qt::QueuedConnection);
+}
+
+#ifdef QUILLON_HAS_HISTORY
+void CTovikDlg::StartRecording() {
+  if (!environment_.followHands) return;
+  WindowRecording::Options options;
+  options.file = environment_.historyFile;
+  options.strategy = settings_.Strategy;
+  options.payTable = settings_.PayTable;
+  options.playSpeedMs = settings_.PlaySpeed;
+  // Both on the writer's thread: the window hears of them through its queue.
+  options.report = [this](const std::string& message) {
+    PrintMessage(stderr, "quillon", message);
+    QMetaObject::invokeMethod(
+        this, [this, message] { ReportHistoryProblem(message); }, Qt::QueuedConnection);
+  };
+  options.described = [this](const history::HandRow& row) {
+    QMetaObject::invokeMethod(
+        this, [this, row] { OnHandValued(row); }, Qt::QueuedConnection);
+  };
+  recording_ = std::make_unique<WindowRecording>(std::move(options));
+  controller_.onDrawQueued = [this] { recording_->NoteAssistantDraw(); };
+  monitor_.SetHandSink(recording_.get());
+}
+
+void CTovikDlg::FlushHandHistory() {
+  if (recording_) recording_->Flush();
+}
+#else
+void CTovikDlg::StartRecording() {}
+void CTovikDlg::FlushHandHistory() {}
+#endif
+
+void CTovikDlg::OnHandValued(const history::HandRow& row) {
+  coach_.OnHand(row, settings_);
+  InvalidateAll();
+}
+
+void CTovikDlg::ReportHistoryProblem(const std::string& message) {
+  if (historyProblemTold_) return;
+  historyProblemTold_ = true;
+  const QString text = QString::fromStdString(message);
+  if (environment_.reportHistoryError) {
+    environment_.reportHistoryError(text);
+    return;
+  }
+  // Beside the window, not over it: play goes on while it is up.
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kMessageTitle),
+                              text.left(1).toUpper() + text.mid(1) + QStringLiteral("."),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 void CTovikDlg::OnMonitorNotify(std::int32_t state, std::int32_t changed) {
@@ -245,6 +300,9 @@ void CTovikDlg::UpdateLayout() {
   Place(stopButton_, layout.stop);
   Place(collapseButton_, layout.collapse);
   Place(expandButton_, layout.expand);
+#ifdef QUILLON_HAS_HISTORY
+  if (recording_) recording_->SetAutoplayRunning(controller_.autoplayRunning);
+#endif
   InvalidateAll();
 }
 
@@ -299,7 +357,7 @@ void CTovikDlg::OnExpand() {
 }
 
 PaintInputs CTovikDlg::CollectPaintInputs() {
-  FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_);
+  FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_, &coach_);
   const QString tip = QString::fromStdString(face.toolTip);
   if (face_ != nullptr && face_->toolTip() != tip) face_->setToolTip(tip);
   return std::move(face.inputs);
@@ -381,7 +439,9 @@ void CTovikDlg::OnCommand(int commandId) {
 }
 
 CStatsWindow* CTovikDlg::OpenStatistics() {
-#if QUILLON_HAS_HISTORY
+#ifdef QUILLON_HAS_HISTORY
+  // The file this window records into; else the one it would record into by default.
+  if (historyFile_.empty()) historyFile_ = environment_.historyFile;
   if (historyFile_.empty()) historyFile_ = history::ChooseHistory(std::nullopt).file;
   return ShowStatisticsWindow(statsWindow_, historyFile_, this);
 #else
@@ -449,7 +509,10 @@ void CTovikDlg::OnDestroy() {
   destroyed_ = true;
   advisor_.SetOnReady(nullptr);
   KillTimer1();
-  monitor_.Stop();
+  monitor_.Stop();  // hands over a hand still open
+  monitor_.SetHandSink(nullptr);
+  controller_.onDrawQueued = nullptr;
+  recording_.reset();  // writes what is queued and ends the session
 }
 
 }  // namespace quillon

@@ -17,11 +17,13 @@
 #include "control/AutoplayController.h"
 #include "control/HoldAdvisor.h"
 #include "control/MonitorSurface.h"
+#include "history/HandRow.h"
 #include "monitor/GameMonitor.h"
 #include "settings/Settings.h"
 #include "ticker/StatusBarTicker.h"
 #include "ui/qt/DisplayPainter.h"
 #include "ui/qt/TaskBarIcon.h"
+#include "window/HandCoach.h"
 #include "window/WindowLayout.h"
 #include "window/WindowMessages.h"
 
@@ -32,6 +34,7 @@ namespace quillon {
 class CHoverButton;
 class COptionsDlg;
 class CStatsWindow;
+class WindowRecording;
 
 static_assert(IDC_TICKER_PLACEHOLDER == kTickerPlaceholderId,
               "the news ticker finds its place by this id");
@@ -56,6 +59,13 @@ struct WindowEnvironment {
   // Called on the window thread before each monitor notification is handled; the end-to-end
   // tests use it to hold the window thread up as a busy desktop would. Empty: nothing.
   std::function<void()> beforeNotification;
+  // Each hand the monitor follows is recorded in the hand history `historyFile` (empty:
+  // nowhere) and valued for the coach, on the history's writer thread. Off: neither.
+  bool followHands = false;
+  std::filesystem::path historyFile;
+  // Tells the user, once, that the hand history cannot be used or written (the reason, one
+  // line); empty shows a message box beside the window that does not stop play.
+  std::function<void(const QString& message)> reportHistoryError;
   static WindowEnvironment Desktop();
 };
 
@@ -90,6 +100,10 @@ class CTovikDlg : public QDialog,
   Settings& settings() { return settings_; }
   AutoplayController& controller() { return controller_; }
   HoldAdvisor& advisor() { return advisor_; }
+  const HandCoach& coach() const { return coach_; }
+  // Waits until every hand seen so far is recorded and valued (tests); the coach hears of
+  // them through the window thread's queue.
+  void FlushHandHistory();
   bool collapsed() const { return collapsed_; }
   QWidget* face() const { return face_; }
   QWidget* tickerPlaceholder() const { return tickerPlaceholder_; }
@@ -111,6 +125,8 @@ class CTovikDlg : public QDialog,
   void OnCollapse();
   void OnExpand();
   void OnMonitorNotify(std::int32_t state, std::int32_t changed);
+  // A hand as the history valued it: the coach's note and tally.
+  void OnHandValued(const history::HandRow& row);
 
   void done(int result) override;
 
@@ -140,6 +156,9 @@ class CTovikDlg : public QDialog,
   std::filesystem::path SettingsFile() const;
   // Says once that the pay table chosen for the best-value advice cannot be used.
   void ReportPayTableProblem();
+  // Starts following hands for the history and the coach, as the environment says.
+  void StartRecording();
+  void ReportHistoryProblem(const std::string& message);
 
   // ControllerHost
   std::uint32_t TickCount() override { return environment_.tickCount(); }
@@ -172,8 +191,11 @@ class CTovikDlg : public QDialog,
   bool tickerStarted_ = false;
   PayTableProblemNotice tableProblemNotice_;  // tells each pay table problem once
   bool destroyed_ = false;
-  std::filesystem::path historyFile_;
+  std::filesystem::path historyFile_;  // the statistics window's; empty: chosen on opening
   QPointer<CStatsWindow> statsWindow_;
+  HandCoach coach_;
+  std::unique_ptr<WindowRecording> recording_;  // null: hands are not followed
+  bool historyProblemTold_ = false;
 };
 
 }  // namespace quillon

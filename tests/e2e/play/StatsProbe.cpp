@@ -3,7 +3,9 @@
 // the text could continue) as a binary PPM. End-to-end checks then look for that exact
 // picture in a screenshot of the real window: "Hands: 2" does not match "Hands: 20".
 //
-//   quillon-stats-probe hands|tokens|best|status TEXT OUT.ppm
+//   quillon-stats-probe hands|tokens|best|mistakes|status|coach0..coach3 TEXT OUT.ppm
+//
+// coachN is the coach's Nth line in the DISPLAY panel.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -36,7 +38,9 @@ bool WritePpm(const QImage& image, const char* path) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: quillon-stats-probe hands|tokens|best|status TEXT OUT.ppm\n");
+    std::fprintf(stderr,
+                 "usage: quillon-stats-probe hands|tokens|best|mistakes|status|coach0..coach3 "
+                 "TEXT OUT.ppm\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -62,6 +66,15 @@ int main(int argc, char** argv) {
   } else if (field == "best") {
     in.best = text.toStdString();
     crop = QRect(12, 223 - height, width + kMargin, height);
+  } else if (field == "mistakes") {
+    in.mistakes = text.toStdString();
+    crop = QRect(215 - width - kMargin, 223 - height, width + kMargin, height);
+  } else if (field.size() == 6 && field.startsWith("coach") && field[5] >= '0' && field[5] <= '3') {
+    // The lines start 40 pixels down, 14 apart; only the one asked for is painted.
+    const int line = field[5].digitValue();
+    in.coachLines.assign(line + 1, "");
+    in.coachLines[line] = text.toStdString();
+    crop = QRect(12, 40 + 14 * line, width + kMargin, height);
   } else if (field == "status") {
     in.status = text.toStdString();
     crop = QRect(5, 323 - height, width + kMargin, height);

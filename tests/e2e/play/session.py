@@ -38,6 +38,8 @@ def write_settings(path, **values):
         "AUTO-PLAY": ["AlwaysPlayAgain", "PlayTime"],
         "SOUND": ["PlaySoundOnStart2", "SoundFile"],
         "GAME": ["BetValue"],
+        "STRATEGY": ["Strategy", "PayTable"],
+        "COACH": ["Coach", "Show"],
     }
     lines = []
     for section, keys in sections.items():

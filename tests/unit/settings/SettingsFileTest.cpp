@@ -302,6 +302,42 @@ TEST_F(SettingsFile, StrategySectionReadsBadValuesAsDefaultsAndAppearsOnlyWhenCh
   EXPECT_EQ(back, s);
 }
 
+TEST_F(SettingsFile, CoachSectionReadsBadValuesAsDefaultsAndAppearsOnlyWhenChosen) {
+  const struct {
+    const char* file;
+    int coach;
+    const char* place;
+  } cases[] = {
+      {"[GAME]\nBetValue:=2\n", 1, "display"},  // an older file
+      {"[COACH]\nCoach:=0\nShow:=status\n", 0, "status"},
+      {"[COACH]\nCoach:=7\nShow:=STATUS\n", 1, "display"},
+      {"[COACH]\nShow:=popup\n", 1, "display"},
+  };
+  for (const auto& c : cases) {
+    Write(path_, c.file);
+    Settings s;
+    LoadSettings(s, path_);
+    EXPECT_EQ(s.Coach, c.coach) << c.file;
+    EXPECT_EQ(s.CoachPlace, c.place) << c.file;
+  }
+
+  // A file saved with the coach as it always was keeps every byte; a choice adds the section.
+  const std::string older = "[GAME]\r\nBetValue:=2\r\n; my note\r\n";
+  Write(path_, older);
+  Settings s;
+  LoadSettings(s, path_);
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_EQ(Read(path_).find("COACH"), std::string::npos) << Read(path_);
+  EXPECT_EQ(Read(path_).rfind(older, 0), 0u) << Read(path_);
+  s.CoachPlace = "status";
+  ASSERT_TRUE(SaveSettings(s, path_));
+  EXPECT_NE(Read(path_).find("Coach:=1"), std::string::npos) << Read(path_);
+  EXPECT_NE(Read(path_).find("Show:=status"), std::string::npos) << Read(path_);
+  Settings back;
+  LoadSettings(back, path_);
+  EXPECT_EQ(back, s);
+}
+
 // A program killed in the middle of a save leaves the old or the new file, and whatever it
 // was writing on the side is gone after the next save.
 TEST_F(SettingsFile, SavesKilledHalfwayLeaveNoLitterAfterTheNextSave) {

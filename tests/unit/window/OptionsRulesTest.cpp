@@ -37,6 +37,10 @@ TEST(OptionsRules, OkWithoutChangesKeepsWhatTheDialogCanShow) {
       {"bet 5", [](Settings& s) { s.BetValue = 5; }, [](Settings&) {}},
       {"bet off the list", [](Settings& s) { s.BetValue = 6; },
        [](Settings& s) { s.BetValue = -1; }},
+      {"coach off, shown in the status strip",
+       [](Settings& s) { s.Coach = 0, s.CoachPlace = "status"; }, [](Settings&) {}},
+      {"unknown coach place", [](Settings& s) { s.CoachPlace = "popup"; },
+       [](Settings& s) { s.CoachPlace = "display"; }},
       {"unknown strategy word", [](Settings& s) { s.Strategy = "greedy"; },
        [](Settings& s) { s.Strategy = "rules"; }},
   };

@@ -120,6 +120,9 @@ TEST(AssistantCommandLine, ToolkitOptionsPassAndOthersAreRefused) {
       {{"-reverse", "-V"}, AssistantCommand::kVersion, ""},
       {{"-platform"}, AssistantCommand::kError, "-platform needs a value"},
       {{"-platform=xcb"}, AssistantCommand::kError, "unknown option \"-platform=xcb\""},
+      {{"--history", "none", "-reverse"}, AssistantCommand::kRun, ""},
+      {{"--history"}, AssistantCommand::kError, "--history needs a file, or none"},
+      {{"--history", ""}, AssistantCommand::kError, "--history needs a file, or none"},
       {{"--ticker-url"}, AssistantCommand::kError, "--ticker-url needs an address"},
       {{"--ticker-url", ""}, AssistantCommand::kError, "--ticker-url needs an address"},
       {{"-reverse", "--bogus"}, AssistantCommand::kError, "unknown option \"--bogus\""},
@@ -142,6 +145,10 @@ TEST(AssistantCommandLine, ToolkitOptionsPassAndOthersAreRefused) {
                                       message),
             AssistantCommand::kRun);
   EXPECT_EQ(options.tickerUrl.value_or(""), "http://127.0.0.1:9/x");
+  EXPECT_FALSE(options.history.has_value());
+  ASSERT_EQ(ParseAssistantCommandLine({"--history", "/tmp/my hands.sqlite"}, options, message),
+            AssistantCommand::kRun);
+  EXPECT_EQ(options.history.value_or(""), "/tmp/my hands.sqlite");
 }
 
 }  // namespace
