@@ -36,7 +36,8 @@ TEST(WebAddresses, OnlyWebAndMailAddressesAreOpened) {
 
 TEST(MenuCommands, EveryMenuItemHasAnActionOrIsTheWindowsOwn) {
   // Items the window handles itself; everything else must do something without it.
-  const int windowOwn[] = {ID_PROGRAM_OPTIONS, ID_TRAY_RESTORE, ID_TRAY_OPTIONS, ID_TRAY_EXIT};
+  const int windowOwn[] = {ID_PROGRAM_OPTIONS, ID_STATISTICS, ID_TRAY_RESTORE, ID_TRAY_OPTIONS,
+                           ID_TRAY_EXIT};
   auto check = [&](const MenuItem& item) {
     if (item.id == 0) {
       EXPECT_EQ(item.text, nullptr);
@@ -56,7 +57,7 @@ TEST(MenuCommands, EveryMenuItemHasAnActionOrIsTheWindowsOwn) {
     for (const MenuItem& item : menu.items) check(item), ++items;
   }
   for (const MenuItem& item : TrayMenuItems()) check(item), ++items;
-  EXPECT_EQ(items, 20);
+  EXPECT_EQ(items, 22);  // Statistics is in both menus
   EXPECT_EQ(CommonCommandFor(0).kind, CommonCommand::Kind::kNone);
   EXPECT_EQ(CommonCommandFor(ID_APP_ABOUT).kind, CommonCommand::Kind::kAboutBox);
 }
