@@ -129,7 +129,10 @@ bool LoadStatistics(const std::filesystem::path& file, const StatisticsScope& sc
       break;
     case StatisticsScope::Kind::kSince:
       if (!db->ValidTime(scope.since)) {
-        error = "\"" + Printable(scope.since) + "\" is not a date (YYYY-MM-DD [HH:MM[:SS]])";
+        // Built by appending: GCC 12 reports a false overlap for "..." + std::string&&.
+        error = "\"";
+        error += Printable(scope.since);
+        error += "\" is not a date (YYYY-MM-DD [HH:MM[:SS]])";
         return false;
       }
       filter.since = scope.since;
