@@ -245,6 +245,12 @@ bool HistoryDatabase::Exec(const char* sql, std::string& error) {
   return false;
 }
 
+bool HistoryDatabase::RollBack() {
+  std::string ignored;  // the error being reported is the one that led here
+  Exec("ROLLBACK", ignored);
+  return false;
+}
+
 bool HistoryDatabase::Migrate(int target, std::string& error) {
   // IMMEDIATE takes the write lock first, so two programs starting at once migrate once:
   // the second finds the version already raised.
@@ -255,26 +261,14 @@ bool HistoryDatabase::Migrate(int target, std::string& error) {
     if (s && sqlite3_step(s.get()) == SQLITE_ROW) current = sqlite3_column_int(s.get(), 0);
   }
   for (int step = current + 1; step <= target; ++step) {
-    if (!Exec(kMigrations[step - 1], error)) {
-      std::string ignored;
-      Exec("ROLLBACK", ignored);
-      return false;
-    }
+    if (!Exec(kMigrations[step - 1], error)) return RollBack();
   }
   if (current < target) {
     // PRAGMA takes no bound parameter; the figure is ours.
     const std::string set = "PRAGMA user_version=" + std::to_string(target);
-    if (!Exec(set.c_str(), error)) {
-      std::string ignored;
-      Exec("ROLLBACK", ignored);
-      return false;
-    }
+    if (!Exec(set.c_str(), error)) return RollBack();
   }
-  if (!Exec("COMMIT", error)) {
-    std::string ignored;
-    Exec("ROLLBACK", ignored);
-    return false;
-  }
+  if (!Exec("COMMIT", error)) return RollBack();
   version_ = current > target ? current : target;
   return true;
 }
@@ -359,15 +353,9 @@ bool HistoryDatabase::AddHand(const HandRow& hand, std::string& error) {
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) {
     error = Message();
-    std::string ignored;
-    Exec("ROLLBACK", ignored);
-    return false;
+    return RollBack();
   }
-  if (!Exec("COMMIT", error)) {
-    std::string ignored;
-    Exec("ROLLBACK", ignored);
-    return false;
-  }
+  if (!Exec("COMMIT", error)) return RollBack();
   return true;
 }
 

@@ -81,6 +81,8 @@ class HistoryDatabase {
   explicit HistoryDatabase(sqlite3* db) : db_(db) {}
   bool Migrate(int target, std::string& error);
   bool Exec(const char* sql, std::string& error);
+  // Ends the open transaction without its changes; false, for `return RollBack();`.
+  bool RollBack();
   std::string Message() const;
 
   sqlite3* db_ = nullptr;

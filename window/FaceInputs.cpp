@@ -37,11 +37,6 @@ bool PaintsAlike(const PaintInputs& a, const PaintInputs& b) {
 }
 
 FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
-                     AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed) {
-  return ReadFace(monitor, settings, controller, advisor, collapsed, nullptr);
-}
-
-FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
                      AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed,
                      const HandCoach* coach) {
   FaceReading face;

@@ -53,13 +53,10 @@ struct FaceReading {
 // Reads the face. With the best-value strategy the advice is settled here (the snapshot
 // carries the marks of the evaluated hand, which the painting keeps) and its value goes into
 // the tooltip; the rules leave both as they always were. The monitor's own snapshot is only
-// copied.
-FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
-                     AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed);
-// The same with the coach (null: none): its tally in the STATS panel and, until the next hand
-// is dealt, its note in the place the settings choose and in the tooltip.
+// copied. With a coach (null: none), its tally goes into the STATS panel and, until the next
+// hand is dealt, its note into the place the settings choose and into the tooltip.
 FaceReading ReadFace(MonitorSurface& monitor, const Settings& settings,
                      AutoplayController& controller, const HoldAdvisor& advisor, bool collapsed,
-                     const HandCoach* coach);
+                     const HandCoach* coach = nullptr);
 
 }  // namespace quillon
