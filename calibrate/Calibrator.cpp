@@ -1,18 +1,13 @@
 #include "calibrate/Calibrator.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 
+#include "calibrate/SetFolder.h"
 #include "core/OutsideFile.h"
 #include "core/TerminalText.h"
 
@@ -706,51 +701,38 @@ bool IsSetFile(const std::string& name) {
   return false;
 }
 
-std::string KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return "a file";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a device";
+std::vector<std::string> SetFileNames() {
+  std::vector<std::string> names;
+  for (const ReferenceSpec& spec : kReferenceSpecs) names.emplace_back(spec.file);
+  names.emplace_back(kReferenceMarkerFile);
+  return names;
 }
 
-// Why the folder open on `dir` is not a set of ours; empty when it is one.
-std::string ForeignEntries(int dir, const fs::path& target) {
-  DIR* listing = ::fdopendir(dir);
-  if (listing == nullptr) {
-    const std::string why = std::strerror(errno);
-    ::close(dir);
-    return "it cannot be listed (" + why + ")";
+// Why the folder is not a set of ours; empty when it is one.
+std::string ForeignEntries(const fs::path& target) {
+  std::vector<setfolder::Listed> entries;
+  std::string unreadable;
+  if (!setfolder::List(target, entries, unreadable)) {
+    return "it cannot be listed (" + unreadable + ")";
   }
   std::vector<std::pair<std::string, std::string>> foreign;  // name, what it is
-  std::string unreadable;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(listing), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      foreign.emplace_back(name,
-                           std::string("which cannot be examined (") + std::strerror(errno) + ")");
-    } else if (!IsSetFile(name)) {
-      foreign.emplace_back(name, S_ISREG(st.st_mode) ? "" : KindOf(st.st_mode));
-    } else if (!S_ISREG(st.st_mode)) {
-      foreign.emplace_back(name, KindOf(st.st_mode));
-    } else if (name == kReferenceMarkerFile) {
+  for (const setfolder::Listed& e : entries) {
+    const bool isFile = e.examined && e.entry.kind == setfolder::Kind::kFile;
+    if (!e.examined) {
+      foreign.emplace_back(e.name, "which cannot be examined (" + e.why + ")");
+    } else if (!IsSetFile(e.name)) {
+      foreign.emplace_back(e.name, isFile ? "" : e.entry.what);
+    } else if (!isFile) {
+      foreign.emplace_back(e.name, e.entry.what);
+    } else if (e.name == kReferenceMarkerFile) {
       // A file of the person's that happens to have the marker's name is theirs.
       std::string text, why;
-      if (ReadTextFile((target / name).string(), sizeof kMarkerText, text, why) !=
-              FileReadStatus::kOk ||
+      if (ReadTextFile(target / e.name, sizeof kMarkerText, text, why) != FileReadStatus::kOk ||
           text != kMarkerText) {
-        foreign.emplace_back(name, "which Quillon did not write");
+        foreign.emplace_back(e.name, "which Quillon did not write");
       }
     }
-    errno = 0;
   }
-  if (errno != 0) unreadable = std::strerror(errno);
-  ::closedir(listing);
-  if (!unreadable.empty()) return "it cannot be listed (" + unreadable + ")";
   if (foreign.empty()) return {};
   std::sort(foreign.begin(), foreign.end());
   const auto& [name, what] = foreign.front();
@@ -772,32 +754,7 @@ std::string ForeignEntries(int dir, const fs::path& target) {
 // Empties a folder of the names a set holds and removes it; anything else in it stays, and
 // so does the folder then. False with `why` when the folder is still there.
 bool RemoveSetFolder(const fs::path& folder, std::string& why) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  std::string firstError;
-  auto unlinkName = [&](const char* name) {
-    if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT && firstError.empty()) {
-      firstError = std::string(name) + ": " + std::strerror(errno);
-    }
-  };
-  for (const ReferenceSpec& spec : kReferenceSpecs) unlinkName(spec.file);
-  unlinkName(kReferenceMarkerFile);
-  ::close(dir);
-  if (::rmdir(folder.c_str()) != 0) {
-    why = firstError.empty() ? std::string(std::strerror(errno)) : firstError;
-    return false;
-  }
-  return true;
-}
-
-bool WriteMarker(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wbx");
-  if (f == nullptr) return false;
-  const bool written = std::fputs(kMarkerText, f) >= 0;
-  return std::fclose(f) == 0 && written;
+  return setfolder::RemoveNamesAndFolder(folder, SetFileNames(), why);
 }
 
 }  // namespace
@@ -810,15 +767,19 @@ bool CheckReferenceTarget(const std::string& folder, std::string& error) {
     return false;
   };
   if (!target.has_filename()) return refuse("it is the root folder");
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;
-    return refuse(std::string("it cannot be examined (") + std::strerror(errno) + ")");
+  setfolder::Entry entry;
+  std::string why;
+  switch (setfolder::Examine(target, entry, why)) {
+    case setfolder::Look::kMissing:
+      return true;
+    case setfolder::Look::kError:
+      return refuse("it cannot be examined (" + why + ")");
+    case setfolder::Look::kFound:
+      break;
   }
-  if (!S_ISDIR(st.st_mode)) return refuse("it is " + KindOf(st.st_mode) + ", not a folder");
-  const int dir = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) return refuse(std::string("it cannot be listed (") + std::strerror(errno) + ")");
-  const std::string why = ForeignEntries(dir, target);
+  if (entry.kind != setfolder::Kind::kFolder)
+    return refuse("it is " + entry.what + ", not a folder");
+  why = ForeignEntries(target);
   return why.empty() || refuse(why);
 }
 
@@ -835,12 +796,12 @@ WriteOutcome WriteReferenceFolder(const ReferenceSet& set, const std::string& fo
     return WriteOutcome::kFailed;
   }
   const std::string name = target.filename().string();
-  std::string pattern = (parent / (name + ".new-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    error = parent.string() + ": cannot write there (" + std::strerror(errno) + ")";
+  fs::path fresh;
+  std::string why;
+  if (!setfolder::MakeFreshFolder(parent, name, fresh, why)) {
+    error = parent.string() + ": cannot write there (" + why + ")";
     return WriteOutcome::kFailed;
   }
-  const fs::path fresh = pattern;
   std::string ignored;
   for (int i = 0; i < kReferenceCount; ++i) {
     const std::string path = (fresh / kReferenceSpecs[i].file).string();
@@ -850,13 +811,12 @@ WriteOutcome WriteReferenceFolder(const ReferenceSet& set, const std::string& fo
       return WriteOutcome::kFailed;
     }
   }
-  if (!WriteMarker(fresh / kReferenceMarkerFile)) {
-    const std::string why = std::strerror(errno);
+  if (!setfolder::CreateNewFile(fresh / kReferenceMarkerFile, kMarkerText, why)) {
     RemoveSetFolder(fresh, ignored);
     error = (fresh / kReferenceMarkerFile).string() + ": cannot be written (" + why + ")";
     return WriteOutcome::kFailed;
   }
-  ::chmod(fresh.c_str(), 0755);
+  setfolder::MakeShared(fresh);
   // The play took minutes: what is there now may no longer be a set of ours.
   if (!CheckReferenceTarget(folder, error)) {
     RemoveSetFolder(fresh, ignored);
@@ -866,24 +826,25 @@ WriteOutcome WriteReferenceFolder(const ReferenceSet& set, const std::string& fo
   // aside name is as long as the new folder's, so that it fits wherever that one did.
   const fs::path old =
       parent / (name + ".old-" + fresh.filename().string().substr(name.size() + 5));
-  struct stat st {};
-  const bool hadOld = ::lstat(target.c_str(), &st) == 0;
-  if (hadOld && std::rename(target.c_str(), old.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    RemoveSetFolder(fresh, ignored);
-    error = target.string() + ": cannot be replaced (" + why + ")";
-    return WriteOutcome::kFailed;
-  }
-  if (std::rename(fresh.c_str(), target.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    error = target.string() + ": cannot be written (" + why + ")";
-    if (hadOld && std::rename(old.c_str(), target.c_str()) != 0) {
-      error += "; the earlier set is at " + old.string();
+  setfolder::Entry entry;
+  const bool hadOld = setfolder::Examine(target, entry, why) == setfolder::Look::kFound;
+  if (hadOld) {
+    fs::rename(target, old, ec);
+    if (ec) {
+      RemoveSetFolder(fresh, ignored);
+      error = target.string() + ": cannot be replaced (" + ec.message() + ")";
+      return WriteOutcome::kFailed;
     }
+  }
+  fs::rename(fresh, target, ec);
+  if (ec) {
+    error = target.string() + ": cannot be written (" + ec.message() + ")";
+    std::error_code back;
+    if (hadOld) fs::rename(old, target, back);
+    if (hadOld && back) error += "; the earlier set is at " + old.string();
     RemoveSetFolder(fresh, ignored);
     return WriteOutcome::kFailed;
   }
-  std::string why;
   if (hadOld && !RemoveSetFolder(old, why)) {
     note = "the earlier set, moved aside to " + old.string() +
            ", was left there since it could not be removed whole (" + why + ")";

@@ -1,6 +1,10 @@
 #include "calibrate/LineReader.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +22,11 @@ bool LineReader::Fill(std::string& why) {
   if (ended_) return false;
   char chunk[kChunk];
   for (;;) {
+#ifdef _WIN32
+    const int n = ::_read(fd_, chunk, static_cast<unsigned>(sizeof chunk));
+#else
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+#endif
     if (n > 0) {
       buffer_.append(chunk, static_cast<std::size_t>(n));
       return true;

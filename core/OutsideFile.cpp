@@ -56,9 +56,7 @@ FileReadStatus ReadBounded(std::size_t maxBytes, std::string& bytes, std::string
 
 #ifdef _WIN32
 
-namespace {
-
-std::string SystemMessage(DWORD code) {
+std::string SystemErrorText(unsigned long code) {
   char text[256] = {};
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, code, 0, text, sizeof text, nullptr);
@@ -69,8 +67,6 @@ std::string SystemMessage(DWORD code) {
   }
   return message.empty() ? "error " + std::to_string(code) : message;
 }
-
-}  // namespace
 
 FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t maxBytes,
                                std::string& bytes, std::string& why) {
@@ -96,14 +92,15 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
     if (error == ERROR_PIPE_BUSY) {
       return Fail(FileReadStatus::kNotRegular, "is not a regular file", bytes, why);
     }
-    return Fail(FileReadStatus::kUnreadable, "cannot be read: " + SystemMessage(error), bytes, why);
+    return Fail(FileReadStatus::kUnreadable, "cannot be read: " + SystemErrorText(error), bytes,
+                why);
   }
   FileReadStatus status = FileReadStatus::kOk;
   LARGE_INTEGER size{};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     status = Fail(FileReadStatus::kNotRegular, "is not a regular file", bytes, why);
   } else if (!GetFileSizeEx(file, &size)) {
-    status = Fail(FileReadStatus::kUnreadable, "cannot be read: " + SystemMessage(GetLastError()),
+    status = Fail(FileReadStatus::kUnreadable, "cannot be read: " + SystemErrorText(GetLastError()),
                   bytes, why);
   } else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
     status = Fail(FileReadStatus::kTooLarge, TooLarge(maxBytes), bytes, why);
@@ -112,7 +109,7 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
                          [file](char* into, std::size_t want, std::string& reason) -> long long {
                            DWORD got = 0;
                            if (!ReadFile(file, into, static_cast<DWORD>(want), &got, nullptr)) {
-                             reason = SystemMessage(GetLastError());
+                             reason = SystemErrorText(GetLastError());
                              return -1;
                            }
                            return got;

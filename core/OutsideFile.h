@@ -43,4 +43,10 @@ FileReadStatus ReadOutsideFile(const std::filesystem::path& path, std::size_t ma
 FileReadStatus ReadTextFile(const std::filesystem::path& path, std::size_t maxBytes,
                             std::string& text, std::string& why);
 
+#ifdef _WIN32
+// Windows' own words for a GetLastError() code, without the closing full stop:
+// "Access is denied".
+std::string SystemErrorText(unsigned long code);
+#endif
+
 }  // namespace quillon

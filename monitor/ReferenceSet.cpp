@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/OutsideFile.h"
 
@@ -60,7 +61,8 @@ void LoadReferenceFolder(const std::string& folder, ReferenceSet& set,
   }
   for (int i = 0; i < kReferenceCount; ++i) {
     const ReferenceSpec& spec = kReferenceSpecs[i];
-    const std::string path = folder + "/" + spec.file;
+    const std::string path =
+        folder + static_cast<char>(std::filesystem::path::preferred_separator) + spec.file;
     std::string bytes, why;
     const FileReadStatus read = ReadOutsideFile(path, kReferenceFileLimit, bytes, why);
     if (read == FileReadStatus::kMissing) continue;
@@ -86,6 +88,13 @@ void LoadReferenceFolder(const std::string& folder, ReferenceSet& set,
 }
 
 std::string DefaultReferenceFolder() {
+#ifdef _WIN32
+  // Windows' place for a user's data, where the window looks too.
+  const char* appData = std::getenv("APPDATA");
+  if (appData != nullptr && std::filesystem::path(appData).is_absolute()) {
+    return (std::filesystem::path(appData) / "quillon" / "references").string();
+  }
+#endif
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data != nullptr && data[0] == '/') return std::string(data) + "/quillon/references";
   const char* home = std::getenv("HOME");

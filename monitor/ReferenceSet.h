@@ -49,8 +49,8 @@ bool LoadCompiledReferences(ReferenceSet& set);
 void LoadReferenceFolder(const std::string& folder, ReferenceSet& set,
                          std::vector<std::string>& problems);
 
-// $XDG_DATA_HOME/quillon/references, or ~/.local/share/quillon/references. Empty when
-// neither variable is set.
+// $XDG_DATA_HOME/quillon/references, or ~/.local/share/quillon/references; on Windows
+// %APPDATA%\quillon\references first. Empty when none of the variables is set.
 std::string DefaultReferenceFolder();
 
 // The folder a program reads: `option` (from --references) when given, else the default

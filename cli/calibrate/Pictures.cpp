@@ -1,11 +1,14 @@
 #include "cli/calibrate/Pictures.h"
 
+#ifndef _WIN32
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <vector>
 
 #include "monitor/CanvasLayout.h"
+#include "monitor/DibImage.h"
 
 namespace quillon::calibrate {
 
@@ -48,7 +51,38 @@ PixelRows CardCorners(const PixelRows& cardBand, const std::array<bool, 5>& newC
   return out;
 }
 
-bool WritePng(const PixelRows& picture, int scale, const std::string& path) {
+#ifdef _WIN32
+
+namespace {
+
+PixelRows Enlarged(const PixelRows& picture, int scale) {
+  PixelRows out;
+  out.width = picture.width * scale;
+  out.height = picture.height * scale;
+  out.bgr.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint8_t* s = At(picture, x / scale, y / scale);
+      std::uint8_t* d = &out.bgr[(static_cast<std::size_t>(y) * out.width + x) * 3];
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool WritePicture(const PixelRows& picture, int scale, const std::string& path) {
+  if (picture.width <= 0 || picture.height <= 0 || scale < 1) return false;
+  DibImage image;
+  return LoadFromPixels(image, Enlarged(picture, scale)) && SaveBmp(image, path);
+}
+
+#else
+
+bool WritePicture(const PixelRows& picture, int scale, const std::string& path) {
   if (picture.width <= 0 || picture.height <= 0 || scale < 1) return false;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
@@ -79,6 +113,8 @@ bool WritePng(const PixelRows& picture, int scale, const std::string& path) {
   if (!ok) std::remove(path.c_str());
   return ok;
 }
+
+#endif
 
 std::string TerminalPicture(const PixelRows& picture, int columns) {
   std::string out;

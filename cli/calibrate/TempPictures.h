@@ -1,6 +1,7 @@
-// The enlarged pictures shown with the questions: PNG files in a folder of their own under
-// the temporary folder, made at the first picture and removed at every exit, also when a
-// signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) ends the program.
+// The enlarged pictures shown with the questions: files in a folder of their own under the
+// temporary folder, made at the first picture and removed at every exit, also when a signal
+// (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) ends the program, or on Windows Ctrl-C,
+// Ctrl-Break or the console window closing.
 #pragma once
 
 #include <string>

@@ -1,9 +1,16 @@
 // quillon-calibrate: builds a reference set from the user's own game, so that Quillon reads
 // a skin of the game whose pictures it has never seen. The work is done by calibrate/; this
 // is the terminal front: options, questions, pictures and the final report.
-#include <stdlib.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,15 +26,20 @@
 #include "cli/common/StandardOptions.h"
 #include "core/OutsideFile.h"
 #include "core/TerminalText.h"
-#include "platform/x11/X11Desktop.h"
+#include "platform/NativeDesktop.h"
 
 namespace {
 
 using namespace quillon;
 using namespace quillon::calibrate;
 
+#ifdef _WIN32
+const char kUsage[] =
+    "Usage: quillon-calibrate [--out DIR] [--answers FILE] [--timeout SECONDS]\n"
+#else
 const char kUsage[] =
     "Usage: quillon-calibrate [--display NAME] [--out DIR] [--answers FILE] [--timeout SECONDS]\n"
+#endif
     "\n"
     "Builds Quillon's reference pictures from your own game, for a game whose pictures\n"
     "differ from the ones Quillon knows (\"Game not found\"). Open the game on its betting\n"
@@ -35,9 +47,14 @@ const char kUsage[] =
     "itself. It plays at a bet of 1, dealing hands until it has seen every card mark and\n"
     "token digit, and asks you what the new cards are.\n"
     "\n"
+#ifdef _WIN32
+    "  --out DIR          where to write the set (default: %APPDATA%\\quillon\\references,\n"
+    "                     which quillon and quillon-watch read when it exists)\n"
+#else
     "  --display NAME     the X display of the game (default: $DISPLAY)\n"
     "  --out DIR          where to write the set (default: $XDG_DATA_HOME/quillon/references,\n"
     "                     which quillon and quillon-watch read when it exists)\n"
+#endif
     "  --answers FILE     answers for scripts: one line per hand dealt, its five cards left\n"
     "                     to right and the token count shown, e.g. \"As Td 7c Jk 2h 999\"\n"
     "  --timeout SECONDS  give up after this long (default 600)\n"
@@ -46,19 +63,45 @@ const char kUsage[] =
 
 // The terminal's width, also when the output goes through a pipe (| tee).
 int TerminalColumns() {
+#ifdef _WIN32
+  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(stream), &info)) {
+      const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+      if (columns > 0) return columns;
+    }
+  }
+#else
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
     winsize size{};
     if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   }
+#endif
   return 80;
 }
 
+#ifdef _WIN32
+// The console shows the pictures' colours and half blocks once it reads escape sequences and
+// UTF-8; a console too old for them shows the text answers' questions all the same.
+void PrepareConsole() {
+  SetConsoleOutputCP(CP_UTF8);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+#endif
+
 const char kProgram[] = "quillon-calibrate";
+#ifdef _WIN32
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
 
 // Asks the person at the terminal, showing the new cards there and in a PNG.
 class TerminalAnswers : public AnswerSource {
  public:
-  TerminalAnswers() : input_(STDIN_FILENO) {}
+  TerminalAnswers() : input_(0) {}
 
   bool Answer(const HandQuestion& q, HandAnswer& answer, std::string& error) override {
     if (!q.cardsNeeded && !q.tokensNeeded) return true;
@@ -106,8 +149,10 @@ class TerminalAnswers : public AnswerSource {
   }
 
  private:
-  static void ShowPicture(const PixelRows& picture, const std::string& png) {
-    if (!png.empty() && WritePng(picture, 4, png)) PrintLine(stdout, "(enlarged: " + png + ")");
+  static void ShowPicture(const PixelRows& picture, const std::string& file) {
+    if (!file.empty() && WritePicture(picture, 4, file)) {
+      PrintLine(stdout, "(enlarged: " + file + ")");
+    }
   }
 
   // One typed line; a line too long to be an answer is dropped with a word and the question
@@ -174,8 +219,10 @@ int main(int argc, char** argv) {
     if (const auto option = quillon::cli::ClassifyStandardOption(arg);
         option != quillon::cli::StandardOption::kNone) {
       return quillon::cli::AnswerStandardOption(option, kProgram, kUsage);
+#ifndef _WIN32
     } else if (arg == "--display" && hasValue) {
       display = argv[++i];
+#endif
     } else if (arg == "--out" && hasValue) {
       out = argv[++i];
     } else if (arg == "--answers" && hasValue) {
@@ -188,7 +235,8 @@ int main(int argc, char** argv) {
         return quillon::cli::UsageError(
             kProgram, "--timeout wants seconds from 1 to 86400, not '" + Clipped(argv[i]) + "'");
       }
-    } else if (arg == "--display" || arg == "--out" || arg == "--answers" || arg == "--timeout") {
+    } else if ((!kOnWindows && arg == "--display") || arg == "--out" || arg == "--answers" ||
+               arg == "--timeout") {
       return quillon::cli::UsageError(kProgram, arg + " needs a value");
     } else {
       return quillon::cli::UsageError(kProgram, "unknown option '" + Clipped(arg) + "'");
@@ -219,7 +267,12 @@ int main(int argc, char** argv) {
     answers = std::make_unique<TerminalAnswers>();
   }
 
-  std::unique_ptr<X11Desktop> desktop = X11Desktop::Create(display, error);
+#ifdef _WIN32
+  PrepareConsole();
+  std::unique_ptr<DesktopPort> desktop = CreateWin32DesktopPort(error);
+#else
+  std::unique_ptr<DesktopPort> desktop = X11Desktop::Create(display, error);
+#endif
   if (!desktop) {
     PrintMessage(stderr, kProgram, error);
     return 1;

@@ -5,8 +5,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ bool WaitFor(double seconds, const std::function<bool()>& done) {
 
 // Runs a command line exactly as given (the installer's /D= takes no quotes), its output into
 // `log`; the exit code, or nothing when it did not end within `seconds`.
-std::optional<int> RunCommand(const std::wstring& commandLine, const fs::path& log, double seconds) {
+std::optional<int> RunCommand(const std::wstring& commandLine, const fs::path& log,
+                              double seconds) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -52,8 +53,8 @@ std::optional<int> RunCommand(const std::wstring& commandLine, const fs::path& l
   startup.hStdError = out;
   PROCESS_INFORMATION info{};
   std::wstring command = commandLine;
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &info);
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &info);
   CloseHandle(out);
   if (!started) {
     std::wcerr << L"cannot start " << commandLine << L": error " << GetLastError() << L"\n";
@@ -72,7 +73,9 @@ std::optional<int> RunCommand(const std::wstring& commandLine, const fs::path& l
   return code;
 }
 
-std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
+std::wstring Wide(const std::string& text) {
+  return fs::path(text).wstring();
+}
 
 std::vector<std::string> InstalledNames() {
   std::vector<std::string> names;
@@ -94,8 +97,8 @@ fs::path KnownFolder(const KNOWNFOLDERID& id) {
 std::optional<std::wstring> RegistryText(HKEY root, const wchar_t* key, const wchar_t* value) {
   wchar_t text[2048];
   DWORD size = sizeof text;
-  if (RegGetValueW(root, key, value, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text,
-                   &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(root, key, value, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text, &size) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   return std::wstring(text);
@@ -110,13 +113,14 @@ bool KeyExists(HKEY root, const wchar_t* key) {
   return true;
 }
 
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quillon";
 
 struct InstallCase {
   const char* name;
-  const wchar_t* mode;      // the installer's switch
+  const wchar_t* mode;  // the installer's switch
   bool allUsers;
-  bool userFilesInFolder;   // the user's settings, references and history beside the programs
+  bool userFilesInFolder;  // the user's settings, references and history beside the programs
 };
 
 class InstallerTest : public ::testing::TestWithParam<InstallCase> {};
@@ -126,16 +130,15 @@ TEST_P(InstallerTest, InstallsRunsAndUninstallsLeavingTheUsersFiles) {
   const std::vector<std::string> names = InstalledNames();
   ASSERT_GE(names.size(), 5u) << INSTALLED_FILES;
 
-  const fs::path work = fs::temp_directory_path() /
-                        ("quillon-installer-" + std::string(c.name) + "-" +
-                         std::to_string(GetCurrentProcessId()));
+  const fs::path work = fs::temp_directory_path() / ("quillon-installer-" + std::string(c.name) +
+                                                     "-" + std::to_string(GetCurrentProcessId()));
   fs::remove_all(work);
   fs::create_directories(work);
   const fs::path folder = work / "Quillon";
   const fs::path log = work / "log.txt";
 
-  const std::wstring setup = L"\"" + Wide(SETUP_EXE) + L"\" /S " + c.mode + L" /D=" +
-                             folder.wstring();
+  const std::wstring setup =
+      L"\"" + Wide(SETUP_EXE) + L"\" /S " + c.mode + L" /D=" + folder.wstring();
   ASSERT_EQ(RunCommand(setup, log, 180), std::optional<int>(0)) << quillon::test::ReadAll(log);
 
   for (const std::string& name : names) {
@@ -148,8 +151,7 @@ TEST_P(InstallerTest, InstallsRunsAndUninstallsLeavingTheUsersFiles) {
       KnownFolder(c.allUsers ? FOLDERID_CommonPrograms : FOLDERID_Programs) / "Quillon";
   EXPECT_TRUE(fs::is_regular_file(menu / "Quillon practice table.lnk")) << menu.string();
   EXPECT_TRUE(fs::is_regular_file(menu / "Uninstall Quillon.lnk")) << menu.string();
-  const bool hasAssistant =
-      std::find(names.begin(), names.end(), "quillon.exe") != names.end();
+  const bool hasAssistant = std::find(names.begin(), names.end(), "quillon.exe") != names.end();
   EXPECT_EQ(fs::is_regular_file(menu / "Quillon.lnk"), hasAssistant);
 
   // Windows' list of installed programs, in the mode's own registry root.

@@ -20,8 +20,10 @@ class WinProcess {
   WinProcess(const WinProcess&) = delete;
   WinProcess& operator=(const WinProcess&) = delete;
 
-  // Starts argv[0] with the other arguments; stdout and stderr go to `log`.
-  bool Start(const std::vector<std::string>& argv, const std::string& log) {
+  // Starts argv[0] with the other arguments; stdout and stderr go to `log`, and standard
+  // input comes from the file `input` when one is named.
+  bool Start(const std::vector<std::string>& argv, const std::string& log,
+             const std::string& input = "") {
     Stop();
     std::wstring command;
     for (const std::string& arg : argv) {
@@ -33,16 +35,26 @@ class WinProcess {
         CreateFileW(Wide(log).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
+    HANDLE in = INVALID_HANDLE_VALUE;
+    if (!input.empty()) {
+      in = CreateFileW(Wide(input).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (in == INVALID_HANDLE_VALUE) {
+        CloseHandle(out);
+        return false;
+      }
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = out;
     PROCESS_INFORMATION info{};
     const BOOL ok = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                    nullptr, &startup, &info);
     CloseHandle(out);
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     if (!ok) return false;
     CloseHandle(info.hThread);
     process_ = info.hProcess;

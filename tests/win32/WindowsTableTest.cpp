@@ -3,6 +3,7 @@
 // checked against the table's hand log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "core/CardNotation.h"
 #include "core/HoldStrategy.h"
+#include "monitor/CanvasLayout.h"
 #include "monitor/GameMonitor.h"
 #include "platform/win32/Win32Desktop.h"
 #include "tests/support/FileBytes.h"
@@ -35,6 +37,19 @@ bool WaitFor(double seconds, const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// Waits until a window of the game's canvas class is on the desktop.
+bool TableWindowShown(DesktopPort& port) {
+  return WaitFor(60, [&] {
+    for (const WindowId top : port.TopLevelWindows()) {
+      for (const WindowId window : port.Descendants(top)) {
+        std::string className;
+        if (port.ClassName(window, className) && className == layout::kCanvasClass) return true;
+      }
+    }
+    return false;
+  });
 }
 
 // The advice quillon-hold gives (--batch): five digits, 1 for each card to hold.
@@ -101,6 +116,43 @@ class WindowsTableTest : public ::testing::Test {
 
   std::vector<test::LoggedHand> Hands() { return test::ReadHandLog(handLog_.string()); }
 
+  // Hands played by the monitor's own clicks: BET MAX, DEAL, then DRAW without holds; what it
+  // reads on each dealt screen (cards and tokens) is checked against the table's log.
+  void PlayReadingEachHand(CGameMonitor& monitor, StateSink& sink, int count) {
+    const std::size_t logged = Hands().size();
+    for (int n = 1; n <= count; ++n) {
+      monitor.QueueCommand(ClickBetMax, 0);
+      ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }))
+          << "hand " << n << " state " << sink.state() << " bet " << monitor.bet();
+      monitor.QueueCommand(ClickDeal, 0);
+      GameSnapshot dealt;
+      ASSERT_TRUE(WaitFor(20,
+                          [&] {
+                            if (sink.state() != HandDealt) return false;
+                            monitor.CopySnapshot(dealt);
+                            for (const CardSlot& slot : dealt.slots) {
+                              if (slot.present == 0) return false;
+                            }
+                            return true;
+                          }))
+          << "hand " << n;
+      // The dealt screen's token field: what the last hand left, less this hand's bet.
+      const std::int64_t before = Hands().empty() ? 1000 : Hands().back().tokens;
+      ASSERT_TRUE(WaitFor(20, [&] { return monitor.tokens() == before - 5; }))
+          << "hand " << n << ": read " << monitor.tokens() << ", expected " << before - 5;
+      monitor.QueueCommand(ClickDraw, 0);
+      ASSERT_TRUE(WaitFor(20, [&] { return Hands().size() == logged + n; }));
+      const test::LoggedHand last = Hands().back();
+      std::string cards;
+      for (const std::string& card : last.dealt) {
+        if (!cards.empty()) cards += ' ';
+        cards += card;
+      }
+      EXPECT_EQ(Cards(dealt), cards) << "hand " << n;
+      EXPECT_EQ(last.bet, 5);
+    }
+  }
+
   fs::path dir_, handLog_;
   test::WinProcess table_;
   test::WinProcess play_;
@@ -121,38 +173,7 @@ TEST_F(WindowsTableTest, MonitorFindsTheTableAndReadsEveryHand) {
   EXPECT_EQ(monitor.funTitle(), 0);
   ASSERT_TRUE(WaitFor(10, [&] { return monitor.tokens() == 1000; })) << monitor.tokens();
 
-  // Three hands, played by the monitor's own clicks: BET MAX, DEAL, then DRAW without holds.
-  for (int n = 1; n <= 3; ++n) {
-    monitor.QueueCommand(ClickBetMax, 0);
-    ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }))
-        << "hand " << n << " state " << sink.state() << " bet " << monitor.bet();
-    monitor.QueueCommand(ClickDeal, 0);
-    GameSnapshot dealt;
-    ASSERT_TRUE(WaitFor(20,
-                        [&] {
-                          if (sink.state() != HandDealt) return false;
-                          monitor.CopySnapshot(dealt);
-                          for (const CardSlot& slot : dealt.slots) {
-                            if (slot.present == 0) return false;
-                          }
-                          return true;
-                        }))
-        << "hand " << n;
-    // The dealt screen's token field: what the last hand left, less this hand's bet.
-    const std::int64_t before = n == 1 ? 1000 : Hands().back().tokens;
-    ASSERT_TRUE(WaitFor(20, [&] { return monitor.tokens() == before - 5; }))
-        << "hand " << n << ": read " << monitor.tokens() << ", expected " << before - 5;
-    monitor.QueueCommand(ClickDraw, 0);
-    ASSERT_TRUE(WaitFor(20, [&] { return Hands().size() == static_cast<std::size_t>(n); }));
-    const test::LoggedHand logged = Hands().back();
-    std::string cards;
-    for (const std::string& card : logged.dealt) {
-      if (!cards.empty()) cards += ' ';
-      cards += card;
-    }
-    EXPECT_EQ(Cards(dealt), cards) << "hand " << n;
-    EXPECT_EQ(logged.bet, 5);
-  }
+  ASSERT_NO_FATAL_FAILURE(PlayReadingEachHand(monitor, sink, 3));
   ASSERT_TRUE(WaitFor(20, [&] { return monitor.handsPlayed() == 3; })) << monitor.handsPlayed();
   monitor.Stop();
 }
@@ -227,6 +248,154 @@ TEST_F(WindowsTableTest, ASecondPlayerRefusesWhileTheFirstPlays) {
   const std::optional<int> thirdStatus = third.WaitExit(60);
   ASSERT_TRUE(thirdStatus.has_value());
   EXPECT_EQ(*thirdStatus, 0) << test::ReadAll(dir_ / "third.log");
+}
+
+// Calibration on Windows: quillon-calibrate.exe learns the table drawn in another skin from ten
+// preset hands that show every mark and digit, from an answers file and then at the console,
+// writes the set whole (refusing a folder of the user's), and the monitor then reads that
+// skin with it.
+TEST_F(WindowsTableTest, CalibrateExeLearnsAnotherSkinThatTheMonitorThenReads) {
+  const std::vector<std::string> deals = {
+      "2h 3s 4d 5c 6h 8c Td Qs 3h 9d", "2s 3h 4c 5d 6s 8c Td Qs 3d 9h",
+      "7h 8s 9d Tc Jh 2c 4d 6s Kc 3h", "7s 8h 9c Td Js 2c 4d 6s Kc 3h",
+      "Qh Ks Ad Jk Qc 2c 4d 6s 8c 3h", "Kh As 2d 3c 4h 6c 8d Ts Qc 5h",
+      "2h 3s 4d 5c 6h 8c Td Qs 3h 9d", "2s 3h 4c 5d 6s 8c Td Qs 3d 9h",
+      "7h 8s 9d Tc Jh 2c 4d 6s Kc 3h", "7s 8h 9c Td Js 2c 4d 6s Kc 3h"};
+  {
+    std::ofstream dealsFile(dir_ / "deals.txt");
+    std::ofstream answers(dir_ / "answers.txt");
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+      dealsFile << deals[i] << "\n";
+      // Nothing pays when nothing is held: the token field counts down from 999.
+      answers << deals[i].substr(0, 14) << " " << 999 - i << "\n";
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(StartTable({"--art", ALT_ART, "--deals", (dir_ / "deals.txt").string()}));
+  const fs::path refs = dir_ / "refs";
+  // Calibration looks for the game once, as the person starts it with the game open.
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  ASSERT_TRUE(TableWindowShown(*port)) << "the table's window did not appear";
+
+  test::WinProcess calibrate;
+  ASSERT_TRUE(calibrate.Start(
+      {CALIBRATE_EXE, "--out", refs.string(), "--answers", (dir_ / "answers.txt").string()},
+      (dir_ / "calibrate.log").string()));
+  const std::optional<int> status = calibrate.WaitExit(600);
+  const std::string said = test::ReadAll(dir_ / "calibrate.log");
+  ASSERT_TRUE(status.has_value()) << "still calibrating:\n" << said;
+  ASSERT_EQ(*status, 0) << said;
+  EXPECT_NE(said.find("read back with the new set: HandDealt=1, tokens 990, bet 1, cards 7s 8h "
+                      "9c Td Js"),
+            std::string::npos)
+      << said;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(refs)) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written,
+            (std::vector<std::string>{".quillon-references", "bet-digits.bmp", "bet-one.bmp",
+                                      "deal.bmp", "draw.bmp", "held.bmp", "logo.bmp", "ranks.bmp",
+                                      "suits.bmp", "token-digits.bmp"}));
+  std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_EQ(hands.size(), 10u);
+  for (const test::LoggedHand& h : hands) {
+    EXPECT_EQ(h.bet, 1);
+    EXPECT_EQ(h.held, (std::vector<int>{0, 0, 0, 0, 0})) << "hand " << h.hand;
+  }
+
+  // A second calibration into the same folder replaces the set it wrote; one into a folder
+  // holding a file of the user's is refused before anything is played.
+  const fs::path mine = dir_ / "mine";
+  fs::create_directories(mine);
+  std::ofstream(mine / "notes.txt") << "mine";
+  test::WinProcess refused;
+  ASSERT_TRUE(refused.Start(
+      {CALIBRATE_EXE, "--out", mine.string(), "--answers", (dir_ / "answers.txt").string()},
+      (dir_ / "refused.log").string()));
+  EXPECT_EQ(refused.WaitExit(60), std::optional<int>(2));
+  EXPECT_NE(test::ReadAll(dir_ / "refused.log").find("so it is not a reference set Quillon wrote"),
+            std::string::npos)
+      << test::ReadAll(dir_ / "refused.log");
+  EXPECT_EQ(test::ReadAll(mine / "notes.txt"), "mine");
+  EXPECT_EQ(Hands().size(), 10u) << "nothing was played for the refused folder";
+
+  // Again, asked at the console this time (the table dealt anew), into the folder that holds
+  // the set it wrote: asked for the cards only while a hand shows new marks, for the count
+  // while the field shows a new digit, with each picture shown as a temporary BMP file; a
+  // mistyped line is asked again. The new set replaces the old one whole.
+  table_.Stop();
+  ASSERT_NO_FATAL_FAILURE(StartTable({"--art", ALT_ART, "--deals", (dir_ / "deals.txt").string()}));
+  {
+    std::ofstream typed(dir_ / "typed.txt");
+    typed << "2h 3s 4d 5c\n";
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+      if (i < 6) typed << deals[i].substr(0, 14) << "\n";
+      typed << 999 - i << "\n";
+    }
+  }
+  const std::size_t before = Hands().size();
+  ASSERT_TRUE(TableWindowShown(*port));
+  test::WinProcess asking;
+  ASSERT_TRUE(asking.Start({CALIBRATE_EXE, "--out", refs.string()}, (dir_ / "asking.log").string(),
+                           (dir_ / "typed.txt").string()));
+  const std::optional<int> asked = asking.WaitExit(600);
+  const std::string dialogue = test::ReadAll(dir_ / "asking.log");
+  ASSERT_TRUE(asked.has_value()) << "still calibrating:\n" << dialogue;
+  ASSERT_EQ(*asked, 0) << dialogue;
+  EXPECT_NE(dialogue.find("wants the five cards, e.g. \"As Td 7c Jk 2h\", not \"2h 3s 4d 5c\"; "
+                          "please try again."),
+            std::string::npos)
+      << dialogue;
+  const auto count = [&dialogue](const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = dialogue.find(what); at != std::string::npos; at = dialogue.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count("The five cards shown, left to right"), 7u);
+  EXPECT_EQ(count("The token count shown:"), 10u);
+  std::vector<fs::path> pictures;
+  for (auto at = dialogue.find("(enlarged: "); at != std::string::npos;
+       at = dialogue.find("(enlarged: ", at + 1)) {
+    const auto start = at + 11;
+    pictures.emplace_back(dialogue.substr(start, dialogue.find(')', start) - start));
+  }
+  EXPECT_EQ(pictures.size(), 16u) << dialogue;
+  for (const fs::path& picture : pictures) {
+    EXPECT_EQ(picture.extension(), ".bmp") << picture.string();
+    EXPECT_FALSE(fs::exists(picture)) << "left behind: " << picture.string();
+  }
+  EXPECT_EQ(Hands().size(), before + 10);
+  written.clear();
+  for (const auto& entry : fs::directory_iterator(refs)) {
+    written.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(written.size(), 10u);
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("refs")) beside.push_back(name);
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"refs"}) << "the earlier set is gone whole";
+
+  // The set reads the other skin through the Win32 port: three hands, every card and token
+  // count as the table logged them.
+  ReferenceSet set;
+  std::vector<std::string> problems;
+  LoadReferenceFolder(refs.string(), set, problems);
+  EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+  CGameMonitor monitor(*port, set);
+  StateSink sink;
+  monitor.SetCommandDelayMs(0);
+  monitor.Start(&sink);
+  // After calibration's last hand the table waits with a bet of 1 placed.
+  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == ReadyToDeal; })) << sink.state();
+  ASSERT_NO_FATAL_FAILURE(PlayReadingEachHand(monitor, sink, 3));
+  monitor.Stop();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "calibrate/Calibrator.h"
 #include "monitor/GameMonitor.h"
@@ -328,9 +329,9 @@ TEST(AnswerLineTest, ReadsFiveCardsAndACount) {
 }
 
 TEST(WriteReferenceFolderTest, WritesAWholeSetAndKeepsTheOldOneOnFailure) {
-  std::string pattern = (fs::temp_directory_path() / "quillon-write-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const fs::path root =
+      fs::temp_directory_path() / ("quillon-write-" + std::to_string(std::random_device{}()));
+  ASSERT_TRUE(fs::create_directory(root)) << root.string();
   ReferenceSet compiled;
   ASSERT_TRUE(LoadCompiledReferences(compiled));
   const fs::path target = root / "data" / "references";

@@ -1,18 +1,20 @@
 // Where calibration writes its set: only over nothing, an empty folder or a set it wrote
 // itself; anything else is left exactly as it was. And the reasons it gives when the file
 // system says no.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/fs.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 
 #include "calibrate/Calibrator.h"
 #include "tests/support/FileBytes.h"
@@ -25,8 +27,13 @@ namespace fs = std::filesystem;
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quillon-target-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate =
+          fs::temp_directory_path() / ("quillon-target-" + std::to_string(seed()));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) path_ = candidate;
+    }
   }
   ~TempFolder() {
     std::error_code ec;
@@ -135,6 +142,8 @@ TEST(ReferenceTargetTest, ReplacesOnlyNothingAnEmptyFolderOrASetItWrote) {
        "it holds \"thesis.odt\"", "refs/"},
       {"a plain file", [](const fs::path& refs) { WriteFile(refs, "a letter"); }, false,
        "it is a file, not a folder"},
+#ifndef _WIN32
+      // Windows has neither FIFOs nor, for a user without the right, symbolic links.
       {"a FIFO", [](const fs::path& refs) { ASSERT_EQ(::mkfifo(refs.c_str(), 0600), 0); }, false,
        "it is a FIFO, not a folder"},
       {"a symbolic link to a set it wrote",
@@ -143,6 +152,7 @@ TEST(ReferenceTargetTest, ReplacesOnlyNothingAnEmptyFolderOrASetItWrote) {
          fs::create_directory_symlink("real", refs);
        },
        false, "it is a symbolic link, not a folder"},
+#endif
       {"a set with one more file",
        [](const fs::path& refs) {
          WriteQuillonSet(refs);
@@ -156,6 +166,7 @@ TEST(ReferenceTargetTest, ReplacesOnlyNothingAnEmptyFolderOrASetItWrote) {
          WriteFile(refs / "held.bmp" / "inside.txt", "kept");
        },
        false, "it holds a folder \"held.bmp\""},
+#ifndef _WIN32
       {"a set where a picture's name is a link to the person's file",
        [](const fs::path& refs) {
          WriteLegacySet(refs);
@@ -164,6 +175,7 @@ TEST(ReferenceTargetTest, ReplacesOnlyNothingAnEmptyFolderOrASetItWrote) {
          fs::create_symlink("../thesis.odt", refs / "held.bmp");
        },
        false, "it holds a symbolic link \"held.bmp\""},
+#endif
       {"a marker that Quillon did not write",
        [](const fs::path& refs) {
          WriteLegacySet(refs);
@@ -210,6 +222,7 @@ TEST(ReferenceTargetTest, ReplacesOnlyNothingAnEmptyFolderOrASetItWrote) {
   }
 }
 
+#ifndef _WIN32
 // Sets the immutable flag, which even root cannot get past: the file system refuses the
 // change, as on a read-only mount. Cleared again at the end of the test.
 class Immutable {
@@ -279,6 +292,8 @@ TEST(WriteReferenceFolderTest, AnOldSetThatCannotBeEmptiedIsLeftBesideAndNamed) 
     EXPECT_EQ(test::ReadAll(aside / "held.bmp"), oldHeld);
   }
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace quillon::calibrate
