@@ -50,7 +50,11 @@ std::string HistoryUsage() {
          "  --history FILE   the hand history to read, with any command (default: the one the\n"
          "                   programs record into: history.sqlite beside the program when it\n"
          "                   is there or that folder is writable, else\n"
+#ifdef _WIN32
+         "                   %APPDATA%\\quillon\\)\n"
+#else
          "                   $XDG_DATA_HOME/quillon/, that is ~/.local/share/quillon/)\n"
+#endif
          "  --session N      only session N (see sessions)\n"
          "  --since DATE     only hands from DATE on, local time: YYYY-MM-DD or\n"
          "                   'YYYY-MM-DD HH:MM[:SS]'\n"

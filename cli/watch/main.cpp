@@ -69,7 +69,11 @@ std::string Usage() {
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
     "  --seconds N     stop after N seconds (default: run until Ctrl-C)\n"
     "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
+#ifdef _WIN32
+    "                  %APPDATA%\\quillon\\references when it exists)\n"
+#else
     "                  $XDG_DATA_HOME/quillon/references when it exists)\n"
+#endif
     "  --paytable P    the pay table for the values: full-pay (default), 17-7-5 or a\n"
     "                  pay table file (see quillon-hold --help)\n") +
     historyHelp + std::string(

@@ -398,5 +398,46 @@ TEST_F(WindowsTableTest, CalibrateExeLearnsAnotherSkinThatTheMonitorThenReads) {
   monitor.Stop();
 }
 
+#ifdef HISTORY_EXE
+// The hand history on Windows: quillon-play.exe records every hand it plays, and
+// quillon-history.exe shows them as the table logged them.
+TEST_F(WindowsTableTest, PlayExeRecordsEveryHandThatHistoryExeShows) {
+  ASSERT_NO_FATAL_FAILURE(StartTable({}));
+  std::ofstream(dir_ / "play.ini") << "[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=2\n";
+  const std::string history = (dir_ / "history.sqlite").string();
+  ASSERT_TRUE(play_.Start(
+      {PLAY_EXE, "--hands", "5", "--settings", (dir_ / "play.ini").string(), "--history", history},
+      (dir_ / "play.log").string()));
+  const std::optional<int> played = play_.WaitExit(300);
+  ASSERT_TRUE(played.has_value()) << test::ReadAll(dir_ / "play.log");
+  ASSERT_EQ(*played, 0) << test::ReadAll(dir_ / "play.log");
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_EQ(hands.size(), 5u);
+
+  test::WinProcess show;
+  ASSERT_TRUE(show.Start({HISTORY_EXE, "hands", "--csv", "--history", history},
+                         (dir_ / "hands.csv").string()));
+  ASSERT_EQ(show.WaitExit(60), std::optional<int>(0)) << test::ReadAll(dir_ / "hands.csv");
+  const std::string csv = test::ReadAll(dir_ / "hands.csv");
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at);
+    records.push_back(csv.substr(at, end - at));
+    at = end == std::string::npos ? csv.size() : end + 2;
+  }
+  ASSERT_EQ(records.size(), 6u) << csv;  // the header and one record a hand
+  EXPECT_TRUE(records[0].starts_with("id,session,time,complete,bet,")) << csv;
+  for (std::size_t i = 0; i < hands.size(); ++i) {
+    std::string dealt, held;
+    for (const std::string& card : hands[i].dealt) dealt += (dealt.empty() ? "" : " ") + card;
+    for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+    // The hand's cards and hold, in the order played, each record complete at a bet of 2.
+    EXPECT_NE(records[i + 1].find(",1,2,"), std::string::npos) << records[i + 1];
+    EXPECT_NE(records[i + 1].find("," + dealt + "," + held + ","), std::string::npos)
+        << "hand " << i + 1 << ": " << records[i + 1];
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace quillon

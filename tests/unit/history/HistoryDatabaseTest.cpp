@@ -123,7 +123,7 @@ TEST_F(HistoryDatabaseTest, TheFirstVersionsFileOpensMigratedWithItsHandsKept) {
 // left exactly as it was.
 TEST_F(HistoryDatabaseTest, AFileThatIsNotADatabaseIsLeftAsItWas) {
   const std::string text = "my notes, not a database\n";
-  std::ofstream(file_) << text;
+  std::ofstream(file_, std::ios::binary) << text;
   std::int64_t written = -1;
   const auto messages = Record(file_, {kPair, kPair}, 0, &written);
   ASSERT_EQ(messages.size(), 1u);
@@ -168,7 +168,12 @@ TEST_F(HistoryDatabaseTest, ANewerSchemaVersionIsLeftAsItWas) {
 }
 
 TEST_F(HistoryDatabaseTest, AReadOnlyFolderGivesOneMessage) {
-  if (::geteuid() == 0) {
+#ifdef _WIN32
+  const bool writesAnywhere = true;  // a folder's mode bits mean nothing to Windows
+#else
+  const bool writesAnywhere = ::geteuid() == 0;
+#endif
+  if (writesAnywhere) {
     // root writes anywhere; the folder is made unusable another way: the file's name is a
     // folder path that cannot be created.
     const fs::path blocked = dir_ / "plain-file";

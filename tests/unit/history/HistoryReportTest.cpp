@@ -6,6 +6,7 @@
 
 #include "history/HandValuer.h"
 #include "history/HistoryReport.h"
+#include "tests/support/UtcTimeZone.h"
 #include "tests/unit/history/HistoryFixtures.h"
 
 namespace quillon::history {
@@ -54,7 +55,7 @@ TEST(HistoryReport, SummaryCountsCompleteHandsOnly) {
 }
 
 TEST(HistoryReport, HandsAsTextShowTheIncompleteOnes) {
-  ::setenv("TZ", "UTC", 1);
+  quillon::test::UseUtcAsLocalTime();
   const std::string text = FormatHandsText(Rows());
   EXPECT_NE(text.find("     1    1  2026-12-13 10:00:00    2  2h 7h 9h Jh Kh  11111  "
                       "2h 7h 9h Jh Kh  flush                   10  autoplay  11111  0.000000\n"),

@@ -14,6 +14,7 @@
 
 #include "history/HistoryStatistics.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/UtcTimeZone.h"
 #include "tests/unit/history/StatisticsFixture.h"
 
 namespace quillon::history {
@@ -24,8 +25,7 @@ namespace fs = std::filesystem;
 class HistoryStatisticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    quillon::test::UseUtcAsLocalTime();
     dir_ = fs::temp_directory_path() / ("quillon-statistics-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -121,8 +121,7 @@ TEST_F(HistoryStatisticsTest, LinesAsAFrontShowsThem) {
   EXPECT_EQ(Line(all, "Expected return of the best play"), "90.77 %");
   EXPECT_EQ(Line(all, "Mistakes"), "2, costing 1.50 tokens (11.54 % of the bet)");
   // Three of the five complete hands were played by the rules at one token.
-  EXPECT_EQ(Line(all, "Probabilities for"),
-            "full-pay, rules, bet 1 (that of most hands)");
+  EXPECT_EQ(Line(all, "Probabilities for"), "full-pay, rules, bet 1 (that of most hands)");
   EXPECT_EQ(Line(Load({StatisticsScope::Kind::kSession, 1, {}}), "Probabilities for"),
             "full-pay, best value, bet 5");
 }
