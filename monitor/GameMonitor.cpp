@@ -404,10 +404,9 @@ bool CGameMonitor::FindGameByPicture() {
     searched_[top] = SearchRecord{now, placed};
 
     PortRect part;
-    PixelRows rows;
-    if (!port_.CaptureOnScreen(top, part, rows)) continue;
+    if (!port_.CaptureOnScreen(top, part, pictureRows_)) continue;
     PortPoint at;
-    if (!logoFinder_.Find(rows, at)) continue;
+    if (!logoFinder_.Find(pictureRows_, at)) continue;
     const PortPoint origin{part.left + at.x - logo_.x, part.top + at.y - logo_.y};
     if (origin.x < 0 || origin.y < 0) continue;  // a canvas that begins outside the window
     // Confirmed through the window itself, as every read after it will be.

@@ -107,12 +107,6 @@ class PixelPacker {
   std::uint8_t depth_ = 0;
 };
 
-// The embedded table's window: a strip above the page (where a browser has its tabs and
-// address bar), and room around it.
-constexpr int kEmbeddedTop = 30;
-constexpr int kEmbeddedWidth = 760;
-constexpr int kEmbeddedHeight = kEmbeddedTop + kPageHeight + 60;
-
 class TableProgram {
  public:
   explicit TableProgram(TableProgramOptions options) : session_(std::move(options)) {}
@@ -235,9 +229,9 @@ class TableProgram {
   }
 
   // The page's top-left corner in the embedded window: centred across it, below a strip.
-  int PageLeft() const { return std::max(0, (width_ - kPageWidth) / 2); }
-  int CanvasLeft() const { return PageLeft() + kCanvasLeftOnPage; }
-  int CanvasTop() const { return kEmbeddedTop + kCanvasTopOnPage; }
+  int PageLeft() const { return EmbeddedPageLeft(width_); }
+  int CanvasLeft() const { return EmbeddedCanvasOrigin(width_).x; }
+  int CanvasTop() const { return EmbeddedCanvasOrigin(width_).y; }
 
   void CreateEmbeddedWindow() {
     width_ = kEmbeddedWidth;
