@@ -297,6 +297,26 @@ TEST_F(PlayCommandTest, WatchFindsTheEmbeddedTableByItsPicture) {
                         "(class QuillonTable) at canvas origin 110,74\n"),
             std::string::npos)
       << output;
+
+  // Cards dealt before it starts: the dealt screen's bet is read, not shown as "-".
+  std::string error;
+  const auto desktop = X11Desktop::Create(session_.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  const auto click = [&](int x, int y) {
+    PortPoint at{110 + x, 74 + y};
+    ASSERT_TRUE(desktop->ClientToScreen(TableWindow(), at));
+    const std::string command = "xdotool mousemove " + std::to_string(at.x) + " " +
+                                std::to_string(at.y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(click(195, 326));  // BET MAX
+  ASSERT_NO_FATAL_FAILURE(click(341, 326));  // DEAL
+  fs::remove(output_);
+  test::ChildProcess again({WATCH_BIN, "--seconds", "3", "--history", "none"}, output_.string());
+  ASSERT_TRUE(again.WaitExit(30).has_value());
+  const std::string dealt = test::ReadAll(output_);
+  EXPECT_NE(dealt.find("HandDealt       tokens 995  bet 5  hands 0\n"), std::string::npos)
+      << dealt;
 }
 
 // Ten hands at the embedded table, every hold as quillon-hold advises; the window is resized
