@@ -124,6 +124,7 @@ struct X11Desktop::Impl {
   int shmId = -1;
   std::uint8_t* shmData = nullptr;
   std::size_t shmSize = 0;
+  bool lastCaptureShared = false;
 
   // DAMAGE: one damage object per window asked about, and whether it has been drawn into
   // since the last question.
@@ -188,7 +189,9 @@ struct X11Desktop::Impl {
       return false;
     }
     const xcb_shm_seg_t seg = xcb_generate_id(c);
-    const bool attached = Check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 1));
+    // Writable by the server: it puts the images there.
+    const bool attached =
+        Check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0));
     // Marked for removal now: it goes when both sides have detached, even if we crash.
     shmctl(id, IPC_RMID, nullptr);
     if (!attached) {
@@ -878,6 +881,7 @@ bool X11Desktop::CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out
     if (image && image->size <= impl_->shmSize &&
         impl_->Convert(impl_->shmData, image->size, image->depth, image->visual, w, h, out)) {
       part = clipped;
+      impl_->lastCaptureShared = true;
       return true;
     }
   }
@@ -891,7 +895,13 @@ bool X11Desktop::CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out
     return false;
   }
   part = clipped;
+  impl_->lastCaptureShared = false;
   return true;
+}
+
+bool X11Desktop::LastCaptureShared() {
+  std::scoped_lock lock(mutex_);
+  return impl_->lastCaptureShared;
 }
 
 bool X11Desktop::ContentChanged(WindowId window) {

@@ -48,6 +48,8 @@ class X11Desktop : public DesktopPort {
   // memory (not on a remote display; QUILLON_NO_SHM in the environment turns it off), else
   // through GetImage.
   bool CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) override;
+  // Whether the last CaptureOnScreen that succeeded went through MIT-SHM.
+  bool LastCaptureShared();
   // Through a DAMAGE object on the window, created on the first call (which says true); true
   // always when the server lacks DAMAGE, and for a window with child windows (its damage
   // would not show their drawing).

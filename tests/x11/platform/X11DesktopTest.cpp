@@ -403,6 +403,8 @@ TEST_F(X11DesktopBare, CaptureOnScreenTakesTheVisiblePartAtAnyPlace) {
         EXPECT_EQ(rows.width, expected.width);
         EXPECT_EQ(rows.height, expected.height);
         EXPECT_TRUE(rows.bgr == expected.bgr);
+        // Xvfb on this machine offers MIT-SHM: it is used unless turned off.
+        EXPECT_EQ(desktop->LastCaptureShared(), shm);
       }
       client->Destroy(w);
       client->Sync();
