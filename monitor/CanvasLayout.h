@@ -24,6 +24,9 @@ inline constexpr PortPoint kLogoAt{38, 39};
 inline constexpr PortPoint kBetOneAt{23, 317};
 inline constexpr PortPoint kDealAt{310, 317};
 inline constexpr PortPoint kDrawAt{310, 317};
+// The canvas's size: a window smaller than this cannot show the game.
+inline constexpr std::int32_t kCanvasWidth = 540;
+inline constexpr std::int32_t kCanvasHeight = 350;
 // Some pages draw the whole game 6 pixels further left; the logo is then tried there too.
 inline constexpr std::int32_t kShiftedCanvasOffset = -6;
 

@@ -77,6 +77,7 @@ CGameMonitor::CGameMonitor(DesktopPort& port, const ReferenceSet& references)
   CopyImage(images[kRefRanks], rankStrip_);
   CopyImage(images[kRefHeld], held_);
   buttonRow_ = Union(Union(AreaOf(deal_), AreaOf(betOne_)), AreaOf(draw_));
+  logoFinder_ = PictureFinder(logo_.image);
 }
 
 CGameMonitor::~CGameMonitor() {
@@ -181,16 +182,17 @@ void CGameMonitor::Poll() {
   if (gameWindow_.window() == 0) {
     // A hand dealt before the window was lost is over unless the same hand is still on
     // screen; that one is counted once, when it ends.
-    if (FindGameWindow() && !SameHandStillDealt()) {
+    if (FindGame() && !SameHandStillDealt()) {
       ObserveHandLost();
       EndHand();
     }
   }
   const WindowId window = gameWindow_.window();
   if (window == 0) return;
-  if (!port_.Exists(window)) {
-    gameWindow_.SetWindow(0);
-    Notify(NoGame);
+  // A game found by its picture is where its logo is: a page that scrolled, a window that
+  // was resized or a tab that changed has taken it away.
+  if (!port_.Exists(window) || (byPicture_ && !gameWindow_.MatchReference(logo_))) {
+    LoseGame();
     return;
   }
   KeepForeground();
@@ -248,7 +250,30 @@ void CGameMonitor::ExecuteCommands() {
 
 void CGameMonitor::ClickTarget(const PortRect& rect) {
   const PortPoint point = RandomPointIn(random_, rect);
-  gameWindow_.ClickAt(point.x, point.y);  // a click that cannot be delivered is dropped
+  // A click that cannot be delivered is dropped; one dropped because the logo was no longer
+  // at its place means the game has gone from there.
+  if (!gameWindow_.ClickAt(point.x, point.y) && gameWindow_.TakeGuardFailure()) LoseGame();
+}
+
+void CGameMonitor::LoseGame() {
+  gameWindow_.SetWindow(0);
+  gameWindow_.SetClickGuard(nullptr);
+  byPicture_ = false;
+  // Every window may be searched again at once: the game is likely to be back soon, at
+  // another place.
+  searched_.clear();
+  SetLocation(GameLocation{});
+  Notify(NoGame);
+}
+
+GameLocation CGameMonitor::location() const {
+  std::scoped_lock guard(locationLock_);
+  return location_;
+}
+
+void CGameMonitor::SetLocation(GameLocation location) {
+  std::scoped_lock guard(locationLock_);
+  location_ = std::move(location);
 }
 
 void CGameMonitor::AnswerLeaveGameDialog(std::int32_t arg) {
@@ -299,7 +324,11 @@ bool CGameMonitor::FindGameWindow() {
   }
   takeOwedPause();
   if (!accepted) return false;
+  NoteFunTitle();
+  return true;
+}
 
+void CGameMonitor::NoteFunTitle() {
   funTitle_.store(0);
   WindowId current = gameWindow_.window();
   for (int depth = 0; current != 0 && depth < 256; ++depth) {
@@ -310,7 +339,93 @@ bool CGameMonitor::FindGameWindow() {
     }
     current = port_.Parent(current);
   }
+}
+
+bool CGameMonitor::FindGame() {
+  if (FindGameWindow()) {
+    byPicture_ = false;
+    gameWindow_.SetClickGuard(nullptr);
+    GameLocation found;
+    found.how = GameLocation::kByClass;
+    found.window = gameWindow_.window();
+    found.className = layout::kCanvasClass;
+    WindowId top = found.window;
+    for (int depth = 0; depth < 256; ++depth) {
+      const WindowId parent = port_.Parent(top);
+      if (parent == 0) break;
+      top = parent;
+    }
+    found.title = port_.Title(top);
+    found.origin = PortPoint{gameWindow_.offsetX(), gameWindow_.offsetY()};
+    SetLocation(std::move(found));
+    return true;
+  }
+  if (!FindGameByPicture()) return false;
+  byPicture_ = true;
+  gameWindow_.SetClickGuard(&logo_);
+  NoteFunTitle();
   return true;
+}
+
+bool CGameMonitor::FindGameByPicture() {
+  if (logoFinder_.empty()) return false;
+  const std::uint32_t now = port_.TickCount();
+  const std::vector<WindowId> tops = port_.TopLevelWindows();
+  // Forget the windows that have gone.
+  for (auto it = searched_.begin(); it != searched_.end();) {
+    if (std::find(tops.begin(), tops.end(), it->first) == tops.end()) {
+      it = searched_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const WindowId top : tops) {
+    PortRect client;
+    if (!port_.ClientRect(top, client) || client.width() < layout::kCanvasWidth ||
+        client.height() < layout::kCanvasHeight) {
+      continue;
+    }
+    PortPoint corner{0, 0};
+    if (!port_.ClientToScreen(top, corner)) continue;
+    const PortRect placed{corner.x, corner.y, corner.x + client.width(),
+                          corner.y + client.height()};
+    const auto record = searched_.find(top);
+    if (record != searched_.end()) {
+      // Wrapping tick counts: the difference is the time since.
+      if (now - record->second.tick < kPictureSearchIntervalMs) continue;
+      const bool changed = port_.ContentChanged(top);
+      if (!changed && record->second.placed == placed) {
+        record->second.tick = now;
+        continue;
+      }
+    } else {
+      port_.ContentChanged(top);  // from now on it tells what changed since this search
+    }
+    searched_[top] = SearchRecord{now, placed};
+
+    PortRect part;
+    if (!port_.CaptureOnScreen(top, part, pictureRows_)) continue;
+    PortPoint at;
+    if (!logoFinder_.Find(pictureRows_, at)) continue;
+    const PortPoint origin{part.left + at.x - logo_.x, part.top + at.y - logo_.y};
+    if (origin.x < 0 || origin.y < 0) continue;  // a canvas that begins outside the window
+    // Confirmed through the window itself, as every read after it will be.
+    gameWindow_.SetWindow(top);
+    gameWindow_.SetOffset(origin.x, origin.y);
+    if (!gameWindow_.MatchReference(logo_)) {
+      gameWindow_.SetWindow(0);
+      continue;
+    }
+    GameLocation found;
+    found.how = GameLocation::kByPicture;
+    found.window = top;
+    found.title = port_.Title(top);
+    if (!port_.ClassName(top, found.className)) found.className.clear();
+    found.origin = origin;
+    SetLocation(std::move(found));
+    return true;
+  }
+  return false;
 }
 
 void CGameMonitor::KeepForeground() {
@@ -364,6 +479,8 @@ std::int32_t CGameMonitor::ClassifyScreen() {
     return AwaitingBet;
   }
   if (shown == &draw_) {
+    // A monitor that first sees the game with cards dealt has not read the bet yet.
+    if (bet_.load() < 0) ConfirmedRead(&CGameMonitor::ReadBet, bet_);
     ReadCards();
     std::int32_t tokens = 0;
     const bool tokensRead = ConfirmedValue(&CGameMonitor::ReadTokens, tokens);

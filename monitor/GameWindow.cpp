@@ -121,6 +121,13 @@ bool GameWindow::ClickAt(std::int32_t x, std::int32_t y) {
     BringToFront();
   }
   if (IsNotForeground()) return false;
+  if (guard_ != nullptr) {
+    frameHeld_ = false;  // a fresh look, never an earlier picture
+    if (!MatchReference(*guard_)) {
+      guardFailed_ = true;
+      return false;
+    }
+  }
   PortPoint saved;
   if (!port_.CursorPos(saved)) return false;
   PortPoint target{x + offsetX_, y + offsetY_};
@@ -129,6 +136,19 @@ bool GameWindow::ClickAt(std::int32_t x, std::int32_t y) {
   SendLeftClick(port_);
   SendAbsoluteMove(port_, saved.x, saved.y);
   return true;
+}
+
+void GameWindow::SetClickGuard(const ReferenceImage* guard) {
+  std::scoped_lock lock(lock_);
+  guard_ = guard;
+  guardFailed_ = false;
+}
+
+bool GameWindow::TakeGuardFailure() {
+  std::scoped_lock lock(lock_);
+  const bool failed = guardFailed_;
+  guardFailed_ = false;
+  return failed;
 }
 
 void GameWindow::SetWindow(WindowId window) {

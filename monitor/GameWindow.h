@@ -58,9 +58,15 @@ class GameWindow {
   // foreground window.
   bool IsNotForeground();
   // A left click at canvas point (x, y); the pointer is put back where it was. False, with
-  // nothing sent, when no window is known, it cannot be brought forward, or the pointer or
-  // the point cannot be placed.
+  // nothing sent, when no window is known, it cannot be brought forward, the guard (below)
+  // is not where it must be, or the pointer or the point cannot be placed.
   bool ClickAt(std::int32_t x, std::int32_t y);
+  // A reference checked right before every click (null: none); while it does not match,
+  // clicks are dropped with no pointer motion and TakeGuardFailure says so. The reference must
+  // outlive its use here.
+  void SetClickGuard(const ReferenceImage* guard);
+  // Whether a click was dropped for the guard since the last call.
+  bool TakeGuardFailure();
 
   void SetWindow(WindowId window);
   void SetOffset(std::int32_t x, std::int32_t y);
@@ -76,6 +82,8 @@ class GameWindow {
   WindowId window_ = 0;
   std::int32_t offsetX_ = 0;
   std::int32_t offsetY_ = 0;
+  const ReferenceImage* guard_ = nullptr;
+  bool guardFailed_ = false;
   bool frameHeld_ = false;
   PortRect frameRect_;  // desktop capture coordinates (offset applied)
   PixelRows frame_;

@@ -68,6 +68,31 @@ class DesktopPort {
   // Copies `rect` (client coordinates) of the window's client area.
   virtual bool Capture(WindowId window, const PortRect& rect, PixelRows& out) = 0;
   virtual bool ClientToScreen(WindowId window, PortPoint& point) = 0;
+  // The part of a top-level window's client area that lies on the screen, as the screen
+  // shows it there (a window above it covers it); `part` gets that part in client
+  // coordinates. False when the window is gone or none of it is on the screen. This default
+  // clips the client rectangle to the screen and captures that through Capture.
+  virtual bool CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) {
+    PortRect client;
+    PortPoint origin;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!ClientRect(window, client) || !ClientToScreen(window, origin)) return false;
+    ScreenSize(width, height);
+    PortRect clipped;
+    clipped.left = origin.x < 0 ? -origin.x : 0;
+    clipped.top = origin.y < 0 ? -origin.y : 0;
+    clipped.right = client.right < width - origin.x ? client.right : width - origin.x;
+    clipped.bottom = client.bottom < height - origin.y ? client.bottom : height - origin.y;
+    if (clipped.width() <= 0 || clipped.height() <= 0) return false;
+    if (!Capture(window, clipped, out)) return false;
+    part = clipped;
+    return true;
+  }
+  // Whether the window's content may have changed since the last call for that window: true
+  // on the first call, and always true where the window system cannot tell cheaply (this
+  // default).
+  virtual bool ContentChanged(WindowId /*window*/) { return true; }
 
   // --- input ---
   virtual void ScreenSize(std::int32_t& width, std::int32_t& height) = 0;

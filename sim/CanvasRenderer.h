@@ -51,6 +51,19 @@ inline constexpr int kPageHeight = kCanvasHeight + 54;
 inline constexpr int kCanvasLeftOnPage = 10;
 inline constexpr int kCanvasTopOnPage = 44;
 PixelRows RenderPage(bool fun);
+// The table drawn into its top-level window itself (--embedded), as a browser draws a page's
+// canvas: a strip above the page (where a browser has its tabs and address bar), the page
+// centred across the window, and room around it.
+inline constexpr int kEmbeddedTop = 30;
+inline constexpr int kEmbeddedWidth = 760;
+inline constexpr int kEmbeddedHeight = kEmbeddedTop + kPageHeight + 60;
+// The page's left edge in an embedded window `windowWidth` wide.
+inline constexpr int EmbeddedPageLeft(int windowWidth) {
+  return windowWidth > kPageWidth ? (windowWidth - kPageWidth) / 2 : 0;
+}
+inline constexpr PortPoint EmbeddedCanvasOrigin(int windowWidth) {
+  return {EmbeddedPageLeft(windowWidth) + kCanvasLeftOnPage, kEmbeddedTop + kCanvasTopOnPage};
+}
 // `reason` is the line under the question, e.g. "YOU ARE OUT OF TOKENS."
 PixelRows RenderLeaveDialog(const std::string& reason);
 

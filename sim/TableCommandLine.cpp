@@ -88,6 +88,8 @@ std::string UsageText() {
          "  --tokens N        tokens at the start and after a refill (1..999999999, default 1000)\n"
          "  --fun             a play-money table: the word Fun in the window title\n"
          "  --shift-left      draw the table 6 pixels further left\n"
+         "  --embedded        draw the table into the main window itself, as a web page's\n"
+         "                    canvas, centred across it, with no window of the applet's class\n"
          "  --leave-every N   ask \"Leave Game?\" after every N hands (1..1000000)\n"
          "  --hand-log FILE   append one JSON line per finished hand to FILE\n"
          "  --deals FILE      deal these hands first: one hand per line, ten cards (the five\n"
@@ -126,6 +128,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args,
       parsed.fun = true;
     } else if (arg == "--shift-left") {
       parsed.shiftLeft = true;
+    } else if (arg == "--embedded") {
+      parsed.embedded = true;
     } else if (arg == "--seed") {
       if (!value(v)) return CommandLineResult::kError;
       if (!ParseNumber<std::uint32_t>(v, 0, std::numeric_limits<std::uint32_t>::max(),

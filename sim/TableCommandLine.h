@@ -14,6 +14,9 @@ struct TableProgramOptions {
   TableOptions game;
   bool fun = false;        // "Fun" in the window title: a play-money table
   bool shiftLeft = false;  // the canvas drawn 6 pixels further left
+  // The canvas drawn into the top-level window itself, as a browser draws a page's canvas,
+  // with no window of the applet's class.
+  bool embedded = false;
   std::string handLog;     // append one JSON line per finished hand; empty = no log
   std::string artFolder;   // art files that replace the built-in ones; empty = built-in art
 };

@@ -1,7 +1,9 @@
 // quillon-table: the joker-poker practice table as an X11 program.
 //
 // A top-level "browser" window holds the game canvas, a child window of class SunAwtCanvas,
-// drawn by the canvas renderer. The "Leave Game?" question is a separate top-level window of
+// drawn by the canvas renderer; with --embedded the canvas is drawn into the top-level window
+// itself, centred across it below a strip of its own, as a browser draws a page's canvas, and
+// moves when the window is resized. The "Leave Game?" question is a separate top-level window of
 // class SunAwtDialog whose first (and only) child holds the two answers. xcb throughout:
 // we own every window and only need to draw images and hear clicks.
 #include <xcb/xcb.h>
@@ -158,9 +160,9 @@ class TableProgram {
   }
 
   xcb_window_t CreateWindow(xcb_window_t parent, int x, int y, int w, int h,
-                            std::uint32_t events) {
+                            std::uint32_t events, bool white = false) {
     const xcb_window_t window = xcb_generate_id(conn_);
-    const std::uint32_t values[] = {screen_->black_pixel, events};
+    const std::uint32_t values[] = {white ? screen_->white_pixel : screen_->black_pixel, events};
     xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, parent, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w),
                       static_cast<std::uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -185,23 +187,31 @@ class TableProgram {
     SetString(window, netWmName_, utf8String_, title);
   }
 
-  void SetTopLevelHints(xcb_window_t window, int x, int y, int w, int h, bool placed) {
+  void SetTopLevelHints(xcb_window_t window, int x, int y, int w, int h, bool placed,
+                        bool resizable = false) {
     xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, wmProtocols_, XCB_ATOM_ATOM, 32, 1,
                         &wmDeleteWindow_);
-    // WM_NORMAL_HINTS: a fixed size, and for the dialog the position we ask for.
+    // WM_NORMAL_HINTS: a fixed size (or this size at least), and for the dialog the position
+    // we ask for.
     std::uint32_t hints[18] = {};
-    hints[0] = (placed ? (1u | 4u) : 0u) | 16u | 32u;  // USPosition|PPosition, PMinSize|PMaxSize
+    hints[0] = (placed ? (1u | 4u) : 0u) | 16u | (resizable ? 0u : 32u);  // PMinSize, PMaxSize
     hints[1] = static_cast<std::uint32_t>(x);
     hints[2] = static_cast<std::uint32_t>(y);
     hints[3] = static_cast<std::uint32_t>(w);
     hints[4] = static_cast<std::uint32_t>(h);
-    hints[5] = hints[7] = static_cast<std::uint32_t>(w);
-    hints[6] = hints[8] = static_cast<std::uint32_t>(h);
+    hints[5] = static_cast<std::uint32_t>(resizable ? kPageWidth : w);
+    hints[6] = static_cast<std::uint32_t>(resizable ? kEmbeddedTop + kPageHeight : h);
+    hints[7] = static_cast<std::uint32_t>(w);
+    hints[8] = static_cast<std::uint32_t>(h);
     xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
   }
 
   void CreateMainWindows() {
+    if (session_.options().embedded) {
+      CreateEmbeddedWindow();
+      return;
+    }
     main_ = CreateWindow(screen_->root, 40, 40, kPageWidth, kPageHeight,
                          XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     SetClass(main_, "quillon-table", "QuillonTable");
@@ -218,12 +228,37 @@ class TableProgram {
     xcb_flush(conn_);
   }
 
+  // The page's top-left corner in the embedded window: centred across it, below a strip.
+  int PageLeft() const { return EmbeddedPageLeft(width_); }
+  int CanvasLeft() const { return EmbeddedCanvasOrigin(width_).x; }
+  int CanvasTop() const { return EmbeddedCanvasOrigin(width_).y; }
+
+  void CreateEmbeddedWindow() {
+    width_ = kEmbeddedWidth;
+    height_ = kEmbeddedHeight;
+    main_ = CreateWindow(screen_->root, 40, 40, width_, height_,
+                         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                         true);
+    SetClass(main_, "quillon-table", "QuillonTable");
+    SetTitle(main_, session_.Title());
+    SetTopLevelHints(main_, 40, 40, width_, height_, false, true);
+    xcb_map_window(conn_, main_);
+    page_ = session_.PagePixels();
+    xcb_flush(conn_);
+  }
+
   void OpenDialog() {
     if (dialog_ != XCB_NONE) return;
     // Centred over the table.
     int x = 100, y = 100;
+    const bool embedded = canvas_ == XCB_NONE;
     Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
-        conn_, xcb_translate_coordinates(conn_, canvas_, screen_->root, 0, 0), nullptr));
+        conn_,
+        xcb_translate_coordinates(conn_, embedded ? main_ : canvas_, screen_->root,
+                                  static_cast<std::int16_t>(embedded ? CanvasLeft() : 0),
+                                  static_cast<std::int16_t>(embedded ? CanvasTop() : 0)),
+        nullptr));
     if (at) {
       x = at->dst_x + (kCanvasWidth - kDialogWidth) / 2;
       y = at->dst_y + (kCanvasHeight - kDialogHeight) / 2;
@@ -253,7 +288,7 @@ class TableProgram {
     xcb_flush(conn_);
   }
 
-  void Draw(xcb_window_t window, const PixelRows& rows) {
+  void Draw(xcb_window_t window, const PixelRows& rows, int left = 0, int topAt = 0) {
     if (gc_ == 0) {
       gc_ = xcb_generate_id(conn_);
       xcb_create_gc(conn_, gc_, window, 0, nullptr);
@@ -270,14 +305,21 @@ class TableProgram {
                         &buffer[static_cast<std::size_t>(r) * stride]);
       }
       xcb_put_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
-                    static_cast<std::uint16_t>(rows.width), static_cast<std::uint16_t>(count), 0,
-                    static_cast<std::int16_t>(top), 0, packer_.depth(),
+                    static_cast<std::uint16_t>(rows.width), static_cast<std::uint16_t>(count),
+                    static_cast<std::int16_t>(left), static_cast<std::int16_t>(topAt + top), 0,
+                    packer_.depth(),
                     static_cast<std::uint32_t>(buffer.size()), buffer.data());
     }
     xcb_flush(conn_);
   }
 
-  void DrawCanvas() { Draw(canvas_, session_.CanvasPixels()); }
+  void DrawCanvas() {
+    if (canvas_ == XCB_NONE) {
+      Draw(main_, session_.CanvasPixels(), CanvasLeft(), CanvasTop());
+    } else {
+      Draw(canvas_, session_.CanvasPixels());
+    }
+  }
 
   // Carries out what the table asks for; true when the program should end.
   bool Apply(const TableReaction& reaction) {
@@ -300,7 +342,12 @@ class TableProgram {
           const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event.get());
           if (e->count != 0) break;
           if (e->window == canvas_) DrawCanvas();
-          if (e->window == main_) Draw(main_, page_);
+          if (e->window == main_ && canvas_ == XCB_NONE) {
+            Draw(main_, page_, PageLeft(), kEmbeddedTop);
+            DrawCanvas();
+          } else if (e->window == main_) {
+            Draw(main_, page_);
+          }
           if (e->window == answers_ && answers_ != XCB_NONE) Draw(answers_, dialogPixels_);
           break;
         }
@@ -309,6 +356,8 @@ class TableProgram {
           if (e->detail != 1) break;
           if (e->event == canvas_) {
             session_.CanvasPress(e->event_x, e->event_y);
+          } else if (e->event == main_ && canvas_ == XCB_NONE) {
+            session_.CanvasPress(e->event_x - CanvasLeft(), e->event_y - CanvasTop());
           } else if (e->event == answers_) {
             session_.DialogPress(e->event_x, e->event_y);
           }
@@ -320,6 +369,10 @@ class TableProgram {
           if (e->detail != 1) break;
           if (e->event == canvas_) {
             if (Apply(session_.CanvasRelease(e->event_x, e->event_y))) return 0;
+          } else if (e->event == main_ && canvas_ == XCB_NONE) {
+            if (Apply(session_.CanvasRelease(e->event_x - CanvasLeft(), e->event_y - CanvasTop()))) {
+              return 0;
+            }
           } else if (e->event == answers_) {
             if (Apply(session_.DialogRelease(e->event_x, e->event_y))) return 0;
           }
@@ -331,6 +384,17 @@ class TableProgram {
           if (e->window == main_) return 0;
           // Closing the question is the same as staying at the table.
           if (e->window == dialog_) Apply(session_.DialogClosed());
+          break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+          // A resized embedded window re-centres the page: everything is drawn afresh.
+          const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+          if (e->window != main_ || canvas_ != XCB_NONE) break;
+          if (e->width == width_ && e->height == height_) break;
+          width_ = e->width;
+          height_ = e->height;
+          xcb_clear_area(conn_, 1, main_, 0, 0, 0, 0);
+          xcb_flush(conn_);
           break;
         }
         case XCB_DESTROY_NOTIFY: {
@@ -352,6 +416,7 @@ class TableProgram {
   xcb_gcontext_t gc_ = 0;
   xcb_window_t main_ = XCB_NONE, canvas_ = XCB_NONE, dialog_ = XCB_NONE, answers_ = XCB_NONE;
   PixelRows page_, dialogPixels_;
+  int width_ = 0, height_ = 0;  // the embedded window's size
   xcb_atom_t wmProtocols_ = 0, wmDeleteWindow_ = 0, netWmName_ = 0, utf8String_ = 0,
              netWmWindowType_ = 0, netWmWindowTypeDialog_ = 0;
 };

@@ -3,7 +3,9 @@
 // A top-level "browser" window shows the page and holds the game canvas, a child window of
 // class SunAwtCanvas painted from the canvas renderer. The "Leave Game?" question is a
 // top-level window of class SunAwtDialog, owned by the browser window, whose first (and only)
-// child holds the two answers. The game itself is TableSession, shared with the X11 program.
+// child holds the two answers. With --embedded the canvas is drawn into the browser window
+// itself, centred across it below a strip, as a browser draws a page's canvas, and moves
+// when the window is resized. The game itself is TableSession, shared with the X11 program.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -25,6 +27,7 @@ constexpr wchar_t kCanvasClass[] = L"SunAwtCanvas";
 constexpr wchar_t kDialogClass[] = L"SunAwtDialog";
 constexpr wchar_t kAnswersClass[] = L"SunAwtPanel";
 constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kEmbeddedStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 std::wstring Wide(const std::string& text) {
@@ -38,8 +41,8 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// Paints BGR rows (top to bottom, unpadded) at the window's client origin.
-void Paint(HDC dc, const PixelRows& rows) {
+// Paints BGR rows (top to bottom, unpadded) at (left, top) of the window's client area.
+void Paint(HDC dc, const PixelRows& rows, int left = 0, int top = 0) {
   if (rows.width <= 0 || rows.height <= 0) return;
   const int stride = (rows.width * 3 + 3) & ~3;
   std::vector<std::uint8_t> padded(static_cast<std::size_t>(stride) * rows.height);
@@ -54,7 +57,7 @@ void Paint(HDC dc, const PixelRows& rows) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(rows.width), static_cast<DWORD>(rows.height), 0, 0,
+  SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(rows.width), static_cast<DWORD>(rows.height), 0, 0,
                     0, static_cast<UINT>(rows.height), padded.data(), &info, DIB_RGB_COLORS);
 }
 
@@ -118,8 +121,23 @@ class TableWindows {
     return r;
   }
 
+  bool embedded() const { return session_.options().embedded; }
+  PortPoint CanvasOrigin() const { return EmbeddedCanvasOrigin(width_); }
+
   bool CreateMainWindows() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (embedded()) {
+      width_ = kEmbeddedWidth;
+      const RECT r = Outer(kEmbeddedStyle, 40, 40, kEmbeddedWidth, kEmbeddedHeight);
+      main_ = CreateWindowExW(0, kMainClass, Wide(session_.Title()).c_str(), kEmbeddedStyle,
+                              r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                              instance, this);
+      if (main_ == nullptr) return false;
+      page_ = session_.PagePixels();
+      ShowWindow(main_, SW_SHOW);
+      UpdateWindow(main_);
+      return true;
+    }
     const RECT r = Outer(kMainStyle, 40, 40, kPageWidth, kPageHeight);
     main_ =
         CreateWindowExW(0, kMainClass, Wide(session_.Title()).c_str(), kMainStyle, r.left, r.top,
@@ -138,7 +156,11 @@ class TableWindows {
   void OpenDialog() {
     if (dialog_ != nullptr) return;
     POINT at{(kCanvasWidth - kDialogWidth) / 2, (kCanvasHeight - kDialogHeight) / 2};
-    ClientToScreen(canvas_, &at);  // centred over the table
+    if (embedded()) {
+      at.x += CanvasOrigin().x;
+      at.y += CanvasOrigin().y;
+    }
+    ClientToScreen(embedded() ? main_ : canvas_, &at);  // centred over the table
     const RECT r = Outer(kDialogStyle, at.x, at.y, kDialogWidth, kDialogHeight);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     dialogPixels_ = session_.DialogPixels();
@@ -165,8 +187,9 @@ class TableWindows {
     }
     if (reaction.closeDialog) CloseDialog();
     if (reaction.redrawCanvas) {
-      InvalidateRect(canvas_, nullptr, FALSE);
-      UpdateWindow(canvas_);
+      const HWND target = embedded() ? main_ : canvas_;
+      InvalidateRect(target, nullptr, FALSE);
+      UpdateWindow(target);
     }
     if (reaction.openDialog) OpenDialog();
   }
@@ -182,7 +205,15 @@ class TableWindows {
         PAINTSTRUCT ps;
         const HDC dc = BeginPaint(hwnd, &ps);
         if (hwnd == canvas_) Paint(dc, session_.CanvasPixels());
-        if (hwnd == main_) Paint(dc, page_);
+        if (hwnd == main_ && embedded()) {
+          RECT client;
+          GetClientRect(main_, &client);
+          FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+          Paint(dc, page_, EmbeddedPageLeft(width_), kEmbeddedTop);
+          Paint(dc, session_.CanvasPixels(), CanvasOrigin().x, CanvasOrigin().y);
+        } else if (hwnd == main_) {
+          Paint(dc, page_);
+        }
         if (hwnd == answers_) Paint(dc, dialogPixels_);
         EndPaint(hwnd, &ps);
         return true;
@@ -191,13 +222,25 @@ class TableWindows {
         // The release must come back to the window pressed, wherever the pointer goes.
         SetCapture(hwnd);
         if (hwnd == canvas_) session_.CanvasPress(x, y);
+        if (hwnd == main_ && embedded()) {
+          session_.CanvasPress(x - CanvasOrigin().x, y - CanvasOrigin().y);
+        }
         if (hwnd == answers_) session_.DialogPress(x, y);
         return true;
       case WM_LBUTTONUP:
         ReleaseCapture();
         if (hwnd == canvas_) Apply(session_.CanvasRelease(x, y));
+        if (hwnd == main_ && embedded()) {
+          Apply(session_.CanvasRelease(x - CanvasOrigin().x, y - CanvasOrigin().y));
+        }
         if (hwnd == answers_) Apply(session_.DialogRelease(x, y));
         return true;
+      case WM_SIZE:
+        // A resized embedded window re-centres the page: everything is painted afresh.
+        if (hwnd != main_ || !embedded()) return false;
+        width_ = static_cast<int>(LOWORD(lParam));
+        InvalidateRect(main_, nullptr, FALSE);
+        return false;
       case WM_CLOSE:
         // Closing the question is the same as staying at the table.
         if (hwnd == dialog_) Apply(session_.DialogClosed());
@@ -217,6 +260,7 @@ class TableWindows {
   TableSession session_;
   HWND main_ = nullptr, canvas_ = nullptr, dialog_ = nullptr, answers_ = nullptr;
   PixelRows page_, dialogPixels_;
+  int width_ = 0;  // the embedded window's client width
 };
 
 }  // namespace

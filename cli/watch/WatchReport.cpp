@@ -44,11 +44,45 @@ std::string CardText(const CardSlot& slot) {
   return std::string(1, kRankLetters[slot.rankIndex]) + kNotationSuits[slot.suitIndex];
 }
 
+std::string LocationText(const GameLocation& location) {
+  const auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    out += Printable(text);
+    out += '"';
+    return out;
+  };
+  const std::string at =
+      std::to_string(location.origin.x) + "," + std::to_string(location.origin.y);
+  switch (location.how) {
+    case GameLocation::kByClass: {
+      std::string out = "found by class ";
+      out += Printable(location.className);
+      out += " in ";
+      out += quoted(location.title);
+      out += " at offset ";
+      out += at;
+      return out;
+    }
+    case GameLocation::kByPicture: {
+      std::string out = "found by picture in window ";
+      out += quoted(location.title);
+      out += " (class ";
+      out += Printable(location.className);
+      out += ") at canvas origin ";
+      out += at;
+      return out;
+    }
+    default:
+      return {};
+  }
+}
+
 std::optional<std::string> WatchReport::Update(const Reading& reading) {
   const bool dealt = reading.state == HandDealt;
+  const bool moved = !last_ || !(last_->location == reading.location);
   bool changed = !last_ || last_->state != reading.state || last_->tokens != reading.tokens ||
                  last_->bet != reading.bet || last_->handsPlayed != reading.handsPlayed ||
-                 last_->funTitle != reading.funTitle;
+                 last_->funTitle != reading.funTitle || moved;
   if (!changed && dealt) changed = !SameCards(last_->snapshot, reading.snapshot);
   if (!changed) return std::nullopt;
   last_ = reading;
@@ -63,6 +97,11 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
     out += "  bet " + Figure(reading.bet) + "  hands " + std::to_string(reading.handsPlayed);
   }
   out += '\n';
+  if (moved && reading.location.how != GameLocation::kNone) {
+    out += "  ";
+    out += LocationText(reading.location);
+    out += '\n';
+  }
   if (!dealt) return out;
 
   GameSnapshot advice = reading.snapshot;

@@ -8,6 +8,7 @@
 
 #include "control/HoldAdvisor.h"
 #include "core/Cards.h"
+#include "monitor/GameMonitor.h"
 
 namespace quillon::watch {
 
@@ -18,6 +19,7 @@ struct Reading {
   std::int32_t handsPlayed = 0;
   std::int32_t funTitle = 0;
   GameSnapshot snapshot;
+  GameLocation location;  // where the game was found
 };
 
 // "Stopped", "NoGame", ... for the codes 0..6; "state 42" for anything else.
@@ -25,6 +27,10 @@ std::string StateName(std::int32_t state);
 // A card in the table's notation: rank then suit ("Kd", "Th", "2s"), the joker "Jk"; "--"
 // for a slot that holds no card.
 std::string CardText(const CardSlot& slot);
+// How the game was found, in one line without its end: "found by class SunAwtCanvas in
+// "Title" at offset -6,0" or "found by picture in window "Title" (class C) at canvas origin
+// 110,74". Empty when it is not found.
+std::string LocationText(const GameLocation& location);
 
 class WatchReport {
  public:
@@ -33,7 +39,8 @@ class WatchReport {
   void UseAdvisor(const HoldAdvisor* advisor) { advisor_ = advisor; }
 
   // The text to print for this reading (lines ending in '\n'), or nothing when neither the
-  // state, the figures nor the cards on a dealt screen changed since the last reading.
+  // state, the figures, where the game was found nor the cards on a dealt screen changed
+  // since the last reading. A new place of the game gets its own line after the state's.
   std::optional<std::string> Update(const Reading& reading);
 
  private:

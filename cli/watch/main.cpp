@@ -64,6 +64,9 @@ std::string Usage() {
     "it: each change of the game state, the tokens, the bet, the number of hands played and,\n"
     "while cards are dealt, the five cards with the hold advice of the fixed rules and the\n"
     "hold of best expected value, with the values of both. It never clicks.\n"
+    "When it finds the game it says how: as a window of the applet's class, or by the\n"
+    "game's logo in a window's picture (a browser's), naming that window and the canvas's\n"
+    "origin in it.\n"
     QUILLON_WATCH_HISTORY_TEXT
     "\n"
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
@@ -123,6 +126,7 @@ quillon::watch::Reading Read(quillon::CGameMonitor& monitor, std::int32_t state)
   reading.handsPlayed = monitor.handsPlayed();
   reading.funTitle = monitor.funTitle();
   monitor.CopySnapshot(reading.snapshot);
+  reading.location = monitor.location();
   return reading;
 }
 

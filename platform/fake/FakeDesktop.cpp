@@ -73,12 +73,30 @@ void FakeDesktop::MoveWindow(WindowId window, std::int32_t x, std::int32_t y) {
   if (it == windows_.end()) return;
   it->second.x = x;
   it->second.y = y;
+  it->second.changed = true;
 }
 
 void FakeDesktop::SetPixelSource(WindowId window, PixelSource source) {
   std::scoped_lock lock(mutex_);
   auto it = windows_.find(window);
-  if (it != windows_.end()) it->second.source = std::move(source);
+  if (it == windows_.end()) return;
+  it->second.source = std::move(source);
+  it->second.changed = true;
+}
+
+void FakeDesktop::MarkContentChanged(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  auto it = windows_.find(window);
+  if (it != windows_.end()) it->second.changed = true;
+}
+
+bool FakeDesktop::ContentChanged(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return true;
+  const bool changed = it->second.changed;
+  it->second.changed = false;
+  return changed;
 }
 
 void FakeDesktop::SetPixels(WindowId window, PixelRows rows) {

@@ -50,6 +50,9 @@ class FakeDesktop : public DesktopPort {
   void SetPixelSource(WindowId window, PixelSource source);
   // A fixed picture; its size must be the client size for captures to succeed.
   void SetPixels(WindowId window, PixelRows rows);
+  // Says that the window's pixel source now draws something else, as a damage report would
+  // (setting a source and moving the window say so by themselves).
+  void MarkContentChanged(WindowId window);
 
   void SetForeground(WindowId window);
   // While set, BringToFront changes nothing (a window that will not come forward).
@@ -84,6 +87,8 @@ class FakeDesktop : public DesktopPort {
   bool ClientRect(WindowId window, PortRect& out) override;
   bool Capture(WindowId window, const PortRect& rect, PixelRows& out) override;
   bool ClientToScreen(WindowId window, PortPoint& point) override;
+  // True on the first call for a window and after a change marked since the last call.
+  bool ContentChanged(WindowId window) override;
   void ScreenSize(std::int32_t& width, std::int32_t& height) override;
   bool CursorPos(PortPoint& out) override;
   void MoveAbsolute(std::int32_t nx, std::int32_t ny) override;
@@ -101,6 +106,7 @@ class FakeDesktop : public DesktopPort {
     std::string title;
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     PixelSource source;
+    bool changed = true;  // since the last ContentChanged
   };
 
   void AddDescendantsLocked(WindowId window, std::vector<WindowId>& out) const;

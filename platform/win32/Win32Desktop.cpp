@@ -131,6 +131,12 @@ void Win32Desktop::BringToFront(WindowId window) {
   if (attached) AttachThreadInput(self, other, FALSE);
 }
 
+bool Win32Desktop::CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) {
+  const HWND hwnd = ToHandle(window);
+  if (window == 0 || !IsWindowVisible(hwnd) || IsIconic(hwnd)) return false;
+  return DesktopPort::CaptureOnScreen(window, part, out);
+}
+
 bool Win32Desktop::ClientRect(WindowId window, PortRect& out) {
   RECT r;
   if (window == 0 || !GetClientRect(ToHandle(window), &r)) return false;

@@ -39,6 +39,10 @@ class Win32Desktop : public DesktopPort {
   bool ClientRect(WindowId window, PortRect& out) override;
   bool Capture(WindowId window, const PortRect& rect, PixelRows& out) override;
   bool ClientToScreen(WindowId window, PortPoint& point) override;
+  // The client area clipped to the screen (the port's default) for a visible window that is
+  // not minimised; false for any other. No change test: Win32 has no cheap equivalent of
+  // X11's DAMAGE, so ContentChanged keeps the default (always changed).
+  bool CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) override;
   void ScreenSize(std::int32_t& width, std::int32_t& height) override;
   bool CursorPos(PortPoint& out) override;
   void MoveAbsolute(std::int32_t nx, std::int32_t ny) override;

@@ -1,6 +1,11 @@
 #include "platform/x11/X11Desktop.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -112,15 +117,98 @@ struct X11Desktop::Impl {
   xcb_atom_t netClientList = 0;
   xcb_atom_t netClientListStacking = 0;
 
+  // MIT-SHM for captures of the screen, when the server offers it and shares our memory (a
+  // remote display does not): one segment, grown as needed.
+  bool shmUsable = false;
+  xcb_shm_seg_t shmSeg = 0;
+  int shmId = -1;
+  std::uint8_t* shmData = nullptr;
+  std::size_t shmSize = 0;
+  bool lastCaptureShared = false;
+
+  // DAMAGE: one damage object per window asked about, and whether it has been drawn into
+  // since the last question.
+  bool damageUsable = false;
+  std::uint8_t damageEventBase = 0;
+  struct Watched {
+    xcb_damage_damage_t damage = 0;
+    bool changed = false;
+  };
+  std::map<xcb_window_t, Watched> watched;
+  static constexpr std::size_t kMaxWatched = 256;
+
   ~Impl() {
-    if (c != nullptr) xcb_disconnect(c);
+    if (c != nullptr) {
+      DropShm();
+      xcb_disconnect(c);
+    }
   }
 
-  // Errors of unchecked requests would pile up in the event queue; nothing else arrives there
-  // because this connection selects no events.
+  // Errors of unchecked requests would pile up in the event queue; the only events this
+  // connection asks for are damage reports, which are noted here.
   void DrainEvents() {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      if (damageUsable && (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+        for (auto& [window, w] : watched) {
+          if (w.damage != notify->damage) continue;
+          w.changed = true;
+          // Empties the damage so that the next drawing reports again.
+          xcb_damage_subtract(c, w.damage, XCB_NONE, XCB_NONE);
+          xcb_flush(c);
+        }
+      }
+      std::free(e);
+    }
   }
+
+  void DropShm() {
+    if (shmData == nullptr) return;
+    xcb_shm_detach(c, shmSeg);
+    xcb_flush(c);
+    shmdt(shmData);
+    shmData = nullptr;
+    shmSize = 0;
+  }
+
+  // A segment of at least `bytes` attached on both sides; false (and SHM given up for good)
+  // when the server cannot attach it.
+  bool EnsureShm(std::size_t bytes) {
+    if (!shmUsable) return false;
+    if (shmData != nullptr && shmSize >= bytes) return true;
+    DropShm();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) {
+      shmUsable = false;
+      return false;
+    }
+    void* data = shmat(id, nullptr, 0);
+    if (data == reinterpret_cast<void*>(-1)) {
+      shmctl(id, IPC_RMID, nullptr);
+      shmUsable = false;
+      return false;
+    }
+    const xcb_shm_seg_t seg = xcb_generate_id(c);
+    // Writable by the server: it puts the images there.
+    const bool attached =
+        Check(c, xcb_shm_attach_checked(c, seg, static_cast<std::uint32_t>(id), 0));
+    // Marked for removal now: it goes when both sides have detached, even if we crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+      shmdt(data);
+      shmUsable = false;
+      return false;
+    }
+    shmSeg = seg;
+    shmId = id;
+    shmData = static_cast<std::uint8_t*>(data);
+    shmSize = bytes;
+    return true;
+  }
+
+  // Converts `h` rows of server pixels into top-down BGR rows.
+  bool Convert(const std::uint8_t* data, std::size_t length, std::uint8_t depth,
+               xcb_visualid_t visual, std::int32_t width, std::int32_t height, PixelRows& out);
 
   xcb_atom_t Atom(const char* name) {
     auto reply = Get<xcb_intern_atom_reply_t>(
@@ -482,6 +570,24 @@ std::unique_ptr<X11Desktop> X11Desktop::Create(const std::string& display, std::
     return nullptr;
   }
 
+  if (const xcb_query_extension_reply_t* shm = xcb_get_extension_data(impl->c, &xcb_shm_id);
+      shm != nullptr && shm->present) {
+    auto version = Get<xcb_shm_query_version_reply_t>(impl->c, xcb_shm_query_version_reply,
+                                                       xcb_shm_query_version(impl->c));
+    impl->shmUsable = version != nullptr && std::getenv("QUILLON_NO_SHM") == nullptr;
+  }
+  if (const xcb_query_extension_reply_t* damage = xcb_get_extension_data(impl->c, &xcb_damage_id);
+      damage != nullptr && damage->present) {
+    // DAMAGE's requests take XFIXES regions, which the server serves only to clients that
+    // have told it their XFIXES version.
+    auto fixes = Get<xcb_xfixes_query_version_reply_t>(
+        impl->c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(impl->c, 5, 0));
+    auto version = Get<xcb_damage_query_version_reply_t>(
+        impl->c, xcb_damage_query_version_reply, xcb_damage_query_version(impl->c, 1, 1));
+    impl->damageUsable = fixes != nullptr && version != nullptr;
+    impl->damageEventBase = damage->first_event;
+  }
+
   impl->wmState = impl->Atom("WM_STATE");
   impl->netWmName = impl->Atom("_NET_WM_NAME");
   impl->utf8String = impl->Atom("UTF8_STRING");
@@ -692,22 +798,29 @@ bool X11Desktop::Capture(WindowId window, const PortRect& rect, PixelRows& out) 
                     static_cast<std::int16_t>(rect.top), static_cast<std::uint16_t>(rect.width()),
                     static_cast<std::uint16_t>(rect.height()), ~0u));
   if (!image) return false;  // gone, unmapped, or the rectangle leaves the window
+  return impl_->Convert(xcb_get_image_data(image.get()),
+                        static_cast<std::size_t>(xcb_get_image_data_length(image.get())),
+                        image->depth, image->visual, rect.width(), rect.height(), out);
+}
+
+bool X11Desktop::Impl::Convert(const std::uint8_t* data, std::size_t length, std::uint8_t depth,
+                               xcb_visualid_t visual, std::int32_t width, std::int32_t height,
+                               PixelRows& out) {
   PixelFormat format;
-  if (!impl_->Format(image->depth, image->visual, format)) return false;
-  const std::size_t w = static_cast<std::size_t>(rect.width());
-  const std::size_t h = static_cast<std::size_t>(rect.height());
+  if (!Format(depth, visual, format)) return false;
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t h = static_cast<std::size_t>(height);
   const std::size_t bytesPerPixel = static_cast<std::size_t>(format.bitsPerPixel) / 8;
   const std::size_t pad = static_cast<std::size_t>(format.scanlinePad);
   const std::size_t rowBits = w * static_cast<std::size_t>(format.bitsPerPixel);
   const std::size_t rowBytes = (rowBits + pad - 1) / pad * pad / 8;
-  const std::uint8_t* data = xcb_get_image_data(image.get());
-  if (static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < rowBytes * h) return false;
+  if (length < rowBytes * h) return false;
 
-  out.width = rect.width();
-  out.height = rect.height();
+  out.width = width;
+  out.height = height;
   out.bgr.resize(w * h * 3);
   std::uint8_t* dst = out.bgr.data();
-  const bool fast = format.bitsPerPixel == 32 && impl_->lsbFirst && format.red == 0xFF0000 &&
+  const bool fast = format.bitsPerPixel == 32 && lsbFirst && format.red == 0xFF0000 &&
                     format.green == 0xFF00 && format.blue == 0xFF;
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* src = data + y * rowBytes;
@@ -723,13 +836,104 @@ bool X11Desktop::Capture(WindowId window, const PortRect& rect, PixelRows& out) 
     for (std::size_t x = 0; x < w; ++x, src += bytesPerPixel, dst += 3) {
       std::uint32_t v = 0;
       for (std::size_t b = 0; b < bytesPerPixel; ++b) {
-        const std::size_t shift = impl_->lsbFirst ? 8 * b : 8 * (bytesPerPixel - 1 - b);
+        const std::size_t shift = lsbFirst ? 8 * b : 8 * (bytesPerPixel - 1 - b);
         v |= static_cast<std::uint32_t>(src[b]) << shift;
       }
       dst[0] = Channel(v, format.blue);
       dst[1] = Channel(v, format.green);
       dst[2] = Channel(v, format.red);
     }
+  }
+  return true;
+}
+
+bool X11Desktop::CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) {
+  std::scoped_lock lock(mutex_);
+  xcb_connection_t* c = impl_->c;
+  if (window == 0) return false;
+  // Where the client area lies on the screen, and its size; GetImage on the window itself
+  // fails for a window partly off the screen, so the visible part is read from the root.
+  const auto geometryCookie = xcb_get_geometry(c, window);
+  const auto whereCookie = xcb_translate_coordinates(c, window, impl_->root, 0, 0);
+  auto geometry = Get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, geometryCookie);
+  auto where = Get<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply,
+                                                      whereCookie);
+  if (!geometry || !where) return false;
+  const std::int32_t x = where->dst_x;
+  const std::int32_t y = where->dst_y;
+  PortRect clipped;
+  clipped.left = std::max<std::int32_t>(0, -x);
+  clipped.top = std::max<std::int32_t>(0, -y);
+  clipped.right = std::min<std::int32_t>(geometry->width, impl_->screenWidth - x);
+  clipped.bottom = std::min<std::int32_t>(geometry->height, impl_->screenHeight - y);
+  if (clipped.width() <= 0 || clipped.height() <= 0) return false;
+  const auto sx = static_cast<std::int16_t>(x + clipped.left);
+  const auto sy = static_cast<std::int16_t>(y + clipped.top);
+  const auto w = static_cast<std::uint16_t>(clipped.width());
+  const auto h = static_cast<std::uint16_t>(clipped.height());
+  // Four bytes a pixel is what every TrueColor screen of 24 or 32 bits uses.
+  const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+  if (impl_->EnsureShm(bytes)) {
+    auto image = Get<xcb_shm_get_image_reply_t>(
+        c, xcb_shm_get_image_reply,
+        xcb_shm_get_image(c, impl_->root, sx, sy, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          impl_->shmSeg, 0));
+    if (image && image->size <= impl_->shmSize &&
+        impl_->Convert(impl_->shmData, image->size, image->depth, image->visual, w, h, out)) {
+      part = clipped;
+      impl_->lastCaptureShared = true;
+      return true;
+    }
+  }
+  auto image = Get<xcb_get_image_reply_t>(
+      c, xcb_get_image_reply,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->root, sx, sy, w, h, ~0u));
+  if (!image) return false;
+  if (!impl_->Convert(xcb_get_image_data(image.get()),
+                      static_cast<std::size_t>(xcb_get_image_data_length(image.get())),
+                      image->depth, image->visual, w, h, out)) {
+    return false;
+  }
+  part = clipped;
+  impl_->lastCaptureShared = false;
+  return true;
+}
+
+bool X11Desktop::LastCaptureShared() {
+  std::scoped_lock lock(mutex_);
+  return impl_->lastCaptureShared;
+}
+
+bool X11Desktop::ContentChanged(WindowId window) {
+  std::scoped_lock lock(mutex_);
+  xcb_connection_t* c = impl_->c;
+  if (window == 0 || !impl_->damageUsable) return true;
+  impl_->DrainEvents();
+  // Damage to a window does not take in drawing into its child windows: a window that has
+  // any is taken as changed every time.
+  std::vector<xcb_window_t> children;
+  if (!impl_->Tree(window, children, nullptr) || !children.empty()) return true;
+  auto it = impl_->watched.find(window);
+  if (it != impl_->watched.end()) {
+    const bool changed = it->second.changed;
+    it->second.changed = false;
+    return changed;
+  }
+  if (impl_->watched.size() >= Impl::kMaxWatched) {
+    // Mostly windows long gone (their damage went with them); start afresh.
+    for (const auto& [w, watched] : impl_->watched) xcb_damage_destroy(c, watched.damage);
+    impl_->watched.clear();
+    xcb_flush(c);
+    impl_->DrainEvents();
+  }
+  const xcb_damage_damage_t damage = xcb_generate_id(c);
+  if (Check(c, xcb_damage_create_checked(c, damage, window,
+                                         XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY))) {
+    impl_->watched[window] = Impl::Watched{damage, false};
+    // A new damage object starts with the window's visible part damaged; that report is
+    // the answer to this first question, not a change to come.
+    impl_->DrainEvents();
+    impl_->watched[window].changed = false;
   }
   return true;
 }

@@ -1,4 +1,5 @@
-// The desktop port on a real X server, through xcb and the XTEST extension.
+// The desktop port on a real X server, through xcb and the XTEST extension (MIT-SHM and
+// DAMAGE too where the server has them).
 //
 // Each instance owns its own connection, so the monitor thread can use one while Qt keeps
 // its own. Every request checks its reply or error: a window that vanishes between two
@@ -43,6 +44,16 @@ class X11Desktop : public DesktopPort {
   bool ClientRect(WindowId window, PortRect& out) override;
   bool Capture(WindowId window, const PortRect& rect, PixelRows& out) override;
   bool ClientToScreen(WindowId window, PortPoint& point) override;
+  // Read from the root window, through MIT-SHM when the server offers it and can attach our
+  // memory (not on a remote display; QUILLON_NO_SHM in the environment turns it off), else
+  // through GetImage.
+  bool CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) override;
+  // Whether the last CaptureOnScreen that succeeded went through MIT-SHM.
+  bool LastCaptureShared();
+  // Through a DAMAGE object on the window, created on the first call (which says true); true
+  // always when the server lacks DAMAGE, and for a window with child windows (its damage
+  // would not show their drawing).
+  bool ContentChanged(WindowId window) override;
   void ScreenSize(std::int32_t& width, std::int32_t& height) override;
   bool CursorPos(PortPoint& out) override;
   void MoveAbsolute(std::int32_t nx, std::int32_t ny) override;

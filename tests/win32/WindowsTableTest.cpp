@@ -217,6 +217,41 @@ TEST_F(WindowsTableTest, PlayExePlaysTenHandsAsAdvisedAndAnswersTheLeaveQuestion
   }
 }
 
+// The table drawn into its own top-level window, with no window of the applet's class: the
+// monitor finds it by its picture, and quillon-play.exe plays ten hands there as advised.
+TEST_F(WindowsTableTest, EmbeddedTableIsFoundByItsPictureAndPlayedAsAdvised) {
+  ASSERT_NO_FATAL_FAILURE(StartTable({"--embedded"}));
+  {
+    std::string error;
+    std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+    ASSERT_NE(port, nullptr) << error;
+    CGameMonitor monitor(*port);
+    StateSink sink;
+    monitor.Start(&sink);
+    ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
+    monitor.Stop();
+    const GameLocation where = monitor.location();
+    EXPECT_EQ(where.how, GameLocation::kByPicture);
+    EXPECT_EQ(where.className, "QuillonTable");
+    EXPECT_EQ(where.title, "Joker Poker - Lumo Games - Browser");
+    EXPECT_EQ(where.origin, (PortPoint{110, 74}));
+  }
+  std::ofstream(dir_ / "play.ini") << "[SPEED]\nPlaySpeed:=100\n";
+  ASSERT_TRUE(play_.Start({PLAY_EXE, "--hands", "10", "--settings", (dir_ / "play.ini").string()},
+                          (dir_ / "play.log").string()));
+  const std::optional<int> status = play_.WaitExit(300);
+  const std::string output = test::ReadAll(dir_ / "play.log");
+  ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << output;
+  EXPECT_EQ(*status, 0) << output;
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_EQ(hands.size(), 10u) << test::ReadAll(handLog_);
+  for (const test::LoggedHand& h : hands) {
+    std::string held;
+    for (int mark : h.held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, Advice(h.dealt)) << "hand " << h.hand;
+  }
+}
+
 // One player per session: a second quillon-play.exe refuses to start while the first plays,
 // and starts once the first has gone.
 TEST_F(WindowsTableTest, ASecondPlayerRefusesWhileTheFirstPlays) {

@@ -71,9 +71,29 @@ class PlayCommandTest : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
-  void StartTable() {
-    ASSERT_TRUE(table_.Start({TABLE_BIN, "--seed", "20261213", "--hand-log", handLog_.string()},
-                             (dir_ / "table.log").string()));
+  void StartTable(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{TABLE_BIN, "--seed", "20261213", "--hand-log",
+                                  handLog_.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(table_.Start(argv, (dir_ / "table.log").string()));
+  }
+
+  // The table's top-level window, once it is there.
+  WindowId TableWindow() {
+    std::string error;
+    const auto desktop = X11Desktop::Create(session_.display(), error);
+    WindowId found = 0;
+    EXPECT_TRUE(test::Eventually(
+        [&] {
+          if (!desktop) return false;
+          for (const WindowId w : desktop->TopLevelWindows()) {
+            if (desktop->Title(w) == "Joker Poker - Lumo Games - Browser") found = w;
+          }
+          return found != 0;
+        },
+        30, 50))
+        << error;
+    return found;
   }
 
   void StartPlay(std::vector<std::string> args, const std::string& ini) {
@@ -260,6 +280,90 @@ TEST_F(PlayCommandTest, WithoutAGameItWaitsAndStopsAtTheTimeLimit) {
   EXPECT_NE(output.find("NoGame"), std::string::npos) << output;
   EXPECT_NE(output.find("stopped after 0 hands: the time asked for is up"), std::string::npos)
       << output;
+}
+
+// The table drawn into its own top-level window, as a browser page's canvas, with no window of
+// the applet's class: found by its picture.
+TEST_F(PlayCommandTest, WatchFindsTheEmbeddedTableByItsPicture) {
+  ASSERT_NO_FATAL_FAILURE(StartTable({"--embedded"}));
+  ASSERT_NE(TableWindow(), 0u);
+  test::ChildProcess watch({WATCH_BIN, "--seconds", "3", "--history", "none"}, output_.string());
+  const std::optional<int> status = watch.WaitExit(30);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::string output = test::ReadAll(output_);
+  EXPECT_NE(output.find("AwaitingBet     tokens 1000  bet -  hands 0\n"
+                        "  found by picture in window \"Joker Poker - Lumo Games - Browser\" "
+                        "(class QuillonTable) at canvas origin 110,74\n"),
+            std::string::npos)
+      << output;
+
+  // Cards dealt before it starts: the dealt screen's bet is read, not shown as "-".
+  std::string error;
+  const auto desktop = X11Desktop::Create(session_.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  const auto click = [&](int x, int y) {
+    PortPoint at{110 + x, 74 + y};
+    ASSERT_TRUE(desktop->ClientToScreen(TableWindow(), at));
+    const std::string command = "xdotool mousemove " + std::to_string(at.x) + " " +
+                                std::to_string(at.y) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(click(195, 326));  // BET MAX
+  ASSERT_NO_FATAL_FAILURE(click(341, 326));  // DEAL
+  fs::remove(output_);
+  test::ChildProcess again({WATCH_BIN, "--seconds", "3", "--history", "none"}, output_.string());
+  ASSERT_TRUE(again.WaitExit(30).has_value());
+  const std::string dealt = test::ReadAll(output_);
+  EXPECT_NE(dealt.find("HandDealt       tokens 995  bet 5  hands 0\n"), std::string::npos)
+      << dealt;
+}
+
+// Ten hands at the embedded table, every hold as quillon-hold advises; the window is resized
+// (which moves the canvas inside it) and moved during play: the game is lost, found again at
+// its new place, and play goes on.
+TEST_F(PlayCommandTest, EmbeddedTablePlaysTenHandsAsAdvisedThroughAResizeAndAMove) {
+  ASSERT_NO_FATAL_FAILURE(StartTable({"--embedded"}));
+  const WindowId table = TableWindow();
+  ASSERT_NE(table, 0u);
+  ASSERT_NO_FATAL_FAILURE(StartPlay({"--hands", "10"}, "[SPEED]\nPlaySpeed:=100\n"));
+  const auto handsLogged = [&](std::size_t n) {
+    return test::Eventually([&] { return test::ReadHandLog(handLog_.string()).size() >= n; },
+                            180, 50);
+  };
+  const std::string id = std::to_string(table);
+  ASSERT_TRUE(handsLogged(2)) << test::ReadAll(output_);
+  ASSERT_EQ(std::system(("xdotool windowsize " + id + " 900 600").c_str()), 0);
+  // The window took its new size, so the canvas inside it moved 70 pixels to the right.
+  std::string error;
+  const auto desktop = X11Desktop::Create(session_.display(), error);
+  ASSERT_NE(desktop, nullptr) << error;
+  EXPECT_TRUE(test::Eventually([&] {
+    PortRect client;
+    return desktop->ClientRect(table, client) && client == PortRect{0, 0, 900, 600};
+  }));
+  const std::size_t loggedAtResize = test::ReadHandLog(handLog_.string()).size();
+  EXPECT_LE(loggedAtResize, 4u);  // most of the play comes after it
+  ASSERT_TRUE(handsLogged(5)) << test::ReadAll(output_);
+  ASSERT_EQ(std::system(("xdotool windowmove " + id + " 300 250").c_str()), 0);
+
+  const std::optional<int> status = play_.WaitExit(300);
+  ASSERT_TRUE(status.has_value()) << "still playing; output:\n" << test::ReadAll(output_);
+  EXPECT_EQ(*status, 0) << test::ReadAll(output_);
+  const std::string output = test::ReadAll(output_);
+  EXPECT_NE(output.find("stopped after 10 hands"), std::string::npos) << output;
+
+  const std::vector<test::LoggedHand> hands = test::ReadHandLog(handLog_.string());
+  ASSERT_EQ(hands.size(), 10u) << test::ReadAll(handLog_);
+  const std::vector<std::string> advice = HoldAdvice(hands, dir_);
+  ASSERT_EQ(advice.size(), hands.size());
+  for (std::size_t i = 0; i < hands.size(); ++i) {
+    std::string held;
+    for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, advice[i]) << "hand " << hands[i].hand;
+    const std::string line = "hand " + std::to_string(hands[i].hand) + ": " + hands[i].dealt[0];
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ TEST_F(MonitorScreenTest, ClassifiesEachScreenAndReadsOnlyItsFields) {
       {"bet screen before any bet", BettingView(1000, 0), false, AwaitingBet, 1000, -1, false},
       {"BET ONE and DEAL both shown: ready to deal, tokens not read", BettingView(1000, 3), false,
        ReadyToDeal, -1, 3, false},
-      {"dealt: tokens read, bet not", DealtView(kHandA, kNoneHeld, 995, 5), false, HandDealt, 995,
-       -1, true},
+      {"dealt, first seen: tokens and bet read", DealtView(kHandA, kNoneHeld, 995, 5), false,
+       HandDealt, 995, 5, true},
       {"the leave dialog wins over every button", BettingView(1000, 2), true, LeaveGameDialog, -1,
        -1, false},
       {"the leave dialog over dealt cards reads nothing", DealtView(kHandA, kNoneHeld, 995, 5),
@@ -100,7 +100,7 @@ TEST_F(MonitorScreenTest, LeaveGameDialogNeitherReadsNorEndsTheHandBehindIt) {
     EXPECT_EQ(monitor.ClassifyScreen(), LeaveGameDialog);
     EXPECT_EQ(monitor.handsPlayed(), 0);
     EXPECT_EQ(monitor.tokens(), 995);
-    EXPECT_EQ(monitor.bet(), -1);
+    EXPECT_EQ(monitor.bet(), 5);  // read on the dealt screen, not behind the dialog
     const GameSnapshot now = Snapshot();
     EXPECT_EQ(std::memcmp(&dealt, &now, sizeof dealt), 0);
   }
@@ -120,7 +120,7 @@ TEST_F(MonitorScreenTest, ScreenWithoutKnownButtonsIsUnknownAndChangesNothing) {
   d.Show(DealtView(kHandB, kNoneHeld, 900, 4));
   EXPECT_EQ(monitor.ClassifyScreen(), UnknownScreen);
   EXPECT_EQ(monitor.tokens(), 995);
-  EXPECT_EQ(monitor.bet(), -1);
+  EXPECT_EQ(monitor.bet(), 5);  // as read on the dealt screen before
   EXPECT_EQ(monitor.handsPlayed(), 0);
   const GameSnapshot after = Snapshot();
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);

@@ -46,7 +46,7 @@ TEST_F(TableCommandLineTest, ReadsEveryOption) {
   TableProgramOptions o;
   std::string message;
   ASSERT_EQ(ParseCommandLine({"--seed", "4294967295", "--tokens", "250", "--fun", "--shift-left",
-                              "--leave-every", "3", "--hand-log", "/tmp/x.log", "--deals", deals,
+                              "--embedded", "--leave-every", "3", "--hand-log", "/tmp/x.log", "--deals", deals,
                               "--art", "/tmp/art"},
                              o, message),
             CommandLineResult::kRun)
@@ -55,6 +55,7 @@ TEST_F(TableCommandLineTest, ReadsEveryOption) {
   EXPECT_EQ(o.game.startTokens, 250);
   EXPECT_TRUE(o.fun);
   EXPECT_TRUE(o.shiftLeft);
+  EXPECT_TRUE(o.embedded);
   EXPECT_EQ(o.game.leaveEvery, 3);
   EXPECT_EQ(o.handLog, "/tmp/x.log");
   EXPECT_EQ(o.artFolder, "/tmp/art");
@@ -65,6 +66,7 @@ TEST_F(TableCommandLineTest, ReadsEveryOption) {
   EXPECT_EQ(defaults.game.startTokens, 1000);
   EXPECT_EQ(defaults.game.leaveEvery, 0);
   EXPECT_FALSE(defaults.fun);
+  EXPECT_FALSE(defaults.embedded);
   EXPECT_EQ(ParseCommandLine({"--seed", "1", "--help"}, defaults, message),
             CommandLineResult::kHelp);
 }

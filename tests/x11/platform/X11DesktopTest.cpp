@@ -359,3 +359,106 @@ TEST_F(X11DesktopBare, LeftoverWindowManagerPropertiesAreNotTrusted) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// The on-screen part of a top-level window, read from the screen, through MIT-SHM and through
+// plain GetImage: exact pixels wherever the window lies, partly off any edge or not at all.
+TEST_F(X11DesktopBare, CaptureOnScreenTakesTheVisiblePartAtAnyPlace) {
+  const struct Case {
+    const char* name;
+    int x, y;
+    PortRect part;  // expected, client coordinates; empty: nothing on screen
+  } cases[] = {
+      {"whole", 100, 80, {0, 0, 300, 200}},
+      {"off the right and bottom", 1280 - 120, 1024 - 50, {0, 0, 120, 50}},
+      {"off the left and top", -70, -30, {70, 30, 300, 200}},
+      {"wholly off", 1300, 10, {}},
+  };
+  for (const bool shm : {true, false}) {
+    SCOPED_TRACE(shm ? "MIT-SHM" : "GetImage");
+    if (shm) {
+      unsetenv("QUILLON_NO_SHM");
+    } else {
+      setenv("QUILLON_NO_SHM", "1", 1);
+    }
+    std::string error;
+    const auto desktop = X11Desktop::Create("", error);
+    unsetenv("QUILLON_NO_SHM");
+    ASSERT_NE(desktop, nullptr) << error;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const xcb_window_t w = client->Create(client->Root(), "Page", c.x, c.y, 300, 200);
+      ASSERT_TRUE(client->MapChild(w));
+      PortRect part{-1, -1, -1, -1};
+      PixelRows rows;
+      const bool captured = desktop->CaptureOnScreen(w, part, rows);
+      if (c.part.width() == 0) {
+        EXPECT_FALSE(captured);
+      } else {
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(part, c.part);
+        const PixelRows expected = PatternRows(c.part);
+        EXPECT_EQ(rows.width, expected.width);
+        EXPECT_EQ(rows.height, expected.height);
+        EXPECT_TRUE(rows.bgr == expected.bgr);
+        // Xvfb on this machine offers MIT-SHM: it is used unless turned off.
+        EXPECT_EQ(desktop->LastCaptureShared(), shm);
+      }
+      client->Destroy(w);
+      client->Sync();
+    }
+    // A window that is gone.
+    PortRect part;
+    PixelRows rows;
+    EXPECT_FALSE(desktop->CaptureOnScreen(0x7fffff, part, rows));
+  }
+}
+
+// DAMAGE: the first question says changed; then only drawing into the window does, and an
+// idle window stays unchanged. A window with a child window always counts as changed (its
+// damage would not show the child's drawing).
+TEST_F(X11DesktopBare, ContentChangedFollowsDrawingIntoTheWindow) {
+  const xcb_window_t top = client->Create(client->Root(), "Page", 10, 10, 300, 200);
+  ASSERT_TRUE(client->MapChild(top));
+  const xcb_window_t other = client->Create(client->Root(), "Other", 400, 10, 100, 100);
+  ASSERT_TRUE(client->MapChild(other));
+  const xcb_window_t parent = client->Create(client->Root(), "Applet", 10, 300, 300, 200);
+  const xcb_window_t child = client->Create(parent, "Canvas", 20, 20, 100, 100);
+  client->Map(child);
+  ASSERT_TRUE(client->MapChild(parent));
+  client->Sync();
+
+  EXPECT_TRUE(port->ContentChanged(top));
+  // Idle: nothing drawn.
+  EXPECT_FALSE(port->ContentChanged(top));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(port->ContentChanged(top));
+
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const auto draw = [&](xcb_window_t window) {
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x123456};
+    xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, values);
+    const xcb_rectangle_t r{2, 2, 5, 5};
+    xcb_poly_fill_rectangle(c, window, gc, 1, &r);
+    xcb_free_gc(c, gc);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  };
+  // Drawing elsewhere is not a change of this window.
+  draw(other);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(port->ContentChanged(top));
+  for (int round = 0; round < 2; ++round) {
+    draw(top);
+    EXPECT_TRUE(Eventually([&] { return port->ContentChanged(top); }, 5, 10));
+    EXPECT_FALSE(port->ContentChanged(top));
+  }
+  for (int round = 0; round < 2; ++round) EXPECT_TRUE(port->ContentChanged(parent));
+  xcb_disconnect(c);
+}
+
+}  // namespace
+}  // namespace quillon

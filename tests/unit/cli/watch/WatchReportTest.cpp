@@ -93,6 +93,43 @@ TEST(WatchReport, NamesStatesAndHidesTokensOfAFunGame) {
   EXPECT_EQ(CardText(empty), "--");
 }
 
+TEST(WatchReport, SaysHowTheGameWasFoundOnceForEachPlace) {
+  WatchReport report;
+  Reading r;
+  r.state = 3;
+  r.tokens = 1000;
+  r.location.how = GameLocation::kByPicture;
+  r.location.window = 0x400001;
+  r.location.title = "Joker Poker \x1b[31m- Chromium";  // a title is outside text
+  r.location.className = "Chromium-browser";
+  r.location.origin = {110, 74};
+  auto text = report.Update(r);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text,
+            "AwaitingBet     tokens 1000  bet -  hands 0\n"
+            "  found by picture in window \"Joker Poker \\x1b[31m- Chromium\" (class Chromium-browser) "
+            "at canvas origin 110,74\n");
+  EXPECT_FALSE(report.Update(r));
+  // The page scrolled: the same state, a new origin.
+  r.location.origin = {110, 20};
+  text = report.Update(r);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("at canvas origin 110,20\n"), std::string::npos) << *text;
+  // Lost: no place line.
+  Reading lost;
+  lost.state = 1;
+  EXPECT_EQ(*report.Update(lost), "NoGame          no game window found\n");
+
+  GameLocation byClass;
+  byClass.how = GameLocation::kByClass;
+  byClass.className = "SunAwtCanvas";
+  byClass.title = "Joker Poker - Lumo Games - Browser";
+  byClass.origin = {-6, 0};
+  EXPECT_EQ(LocationText(byClass),
+            "found by class SunAwtCanvas in \"Joker Poker - Lumo Games - Browser\" at offset -6,0");
+  EXPECT_EQ(LocationText(GameLocation{}), "");
+}
+
 std::string RunTool(const std::string& command, int& status) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
