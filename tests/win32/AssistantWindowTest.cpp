@@ -1,0 +1,400 @@
+// quillon.exe, the assistant window, with the practice table on Wine's desktop (or Windows
+// itself): started as a real process, driven with real pointer input, and checked against the
+// table's hand log, its own hidden text copies and, for the DISPLAY panel, the shared scene
+// painted by ScenePainter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CardNotation.h"
+#include "core/HoldStrategy.h"
+#include "monitor/GameMonitor.h"
+#include "platform/win32/Win32Desktop.h"
+#include "settings/Settings.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/HandLog.h"
+#include "tests/win32/WinProcess.h"
+#include "ui/win32/Resource.h"
+#include "window/DisplayScene.h"
+#include "window/FaceInputs.h"
+#include "window/ScenePainter.h"
+#include "window/WindowLayout.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The advice quillon-hold gives (--batch): five digits, 1 for each card to hold.
+std::string Advice(const std::vector<std::string>& dealt) {
+  std::string line;
+  for (const std::string& card : dealt) line += card + " ";
+  GameSnapshot hand;
+  if (ParseHand(line, hand)) return "unreadable hand " + line;
+  HoldStrategy::evaluate(hand);
+  std::string mask;
+  for (const CardSlot& slot : hand.slots) mask += slot.holdWanted != 0 ? '1' : '0';
+  return mask;
+}
+
+// The text of a control of another process's window.
+std::string ControlText(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  if (control == nullptr) return "<no control " + std::to_string(id) + ">";
+  wchar_t text[512] = {};
+  DWORD_PTR ignored = 0;
+  if (SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text),
+                          SMTO_ABORTIFHUNG, 5000, &ignored) == 0) {
+    return "<no answer>";
+  }
+  return Utf8FromWide(text);
+}
+
+// One left click in the middle of `control` with real input: the move, press and release in
+// one SendInput call, so that no other program's input comes between them.
+bool ClickWithInput(HWND control) {
+  RECT r{};
+  if (!GetWindowRect(control, &r)) return false;
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input[3] = {};
+  for (INPUT& i : input) i.type = INPUT_MOUSE;
+  input[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / (w - 1));
+  input[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / (h - 1));
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(3, input, sizeof(INPUT)) == 3;
+}
+
+bool Shown(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  return control != nullptr && IsWindowVisible(control) != FALSE;
+}
+
+class AssistantWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillon-window-" + std::to_string(GetCurrentProcessId()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    handLog_ = dir_ / "hands.jsonl";
+    // A copy of the program in a folder of its own: its settings file is the one beside it.
+    exe_ = dir_ / "quillon.exe";
+    fs::copy_file(QUILLON_EXE, exe_);
+  }
+
+  void TearDown() override {
+    second_.Stop();
+    assistant_.Stop();
+    table_.Stop();
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  void WriteSettings(const std::string& text) { std::ofstream(dir_ / "Brisolt.ini") << text; }
+
+  void StartTable() {
+    ASSERT_TRUE(table_.Start({TABLE_EXE, "--seed", "20261213", "--hand-log", handLog_.string()},
+                             (dir_ / "table.log").string()));
+    ASSERT_TRUE(WaitFor(60, [&] { return (tableWindow_ = FindWindowW(L"QuillonTable", nullptr)); }))
+        << test::ReadAll(dir_ / "table.log");
+  }
+
+  // Starts the assistant and puts its window beside the table's, where it hides none of it.
+  void StartAssistant() {
+    ASSERT_TRUE(assistant_.Start({exe_.string()}, (dir_ / "quillon.log").string()));
+    ASSERT_TRUE(WaitFor(60, [&] {
+      window_ = FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr);
+      return window_ != nullptr && IsWindowVisible(window_);
+    })) << test::ReadAll(dir_ / "quillon.log");
+    RECT table{};
+    if (tableWindow_ != nullptr) GetWindowRect(tableWindow_, &table);
+    SetWindowPos(window_, nullptr, table.right + 8, std::max<LONG>(table.top, 0), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  std::vector<test::LoggedHand> Hands() { return test::ReadHandLog(handLog_.string()); }
+  std::string Log() { return test::ReadAll(dir_ / "quillon.log"); }
+
+  fs::path dir_, handLog_, exe_;
+  test::WinProcess table_, assistant_, second_;
+  HWND tableWindow_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+// START clicked on screen: the window plays ten hands and more on its own, every hold as
+// quillon-hold advises and at the bet of the settings; its hand count is the table's; STOP
+// clicked on screen stops it, and no hand is played after that.
+TEST_F(AssistantWindowTest, StartAutoplaysAsAdvisedAndStopStops) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n");
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND start = GetDlgItem(window_, IDC_START);
+  ASSERT_TRUE(WaitFor(60, [&] {
+    return ControlText(window_, IDC_STATUS_TEXT) == "Monitoring game" && IsWindowEnabled(start);
+  })) << ControlText(window_, IDC_STATUS_TEXT) << "\n" << Log();
+  EXPECT_EQ(ControlText(window_, IDC_HANDS_TEXT), "Hands: 0");
+
+  ASSERT_TRUE(ClickWithInput(start));
+  ASSERT_TRUE(WaitFor(20, [&] { return Shown(window_, IDC_STOP) && !Shown(window_, IDC_START); }))
+      << "START did not start autoplay";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)));
+  ASSERT_TRUE(WaitFor(300, [&] { return Hands().size() >= 10; }))
+      << Hands().size() << " hands; status " << ControlText(window_, IDC_STATUS_TEXT);
+  EXPECT_EQ(ControlText(window_, IDC_STATUS_TEXT), "Playing");
+
+  ASSERT_TRUE(ClickWithInput(GetDlgItem(window_, IDC_STOP)));
+  ASSERT_TRUE(WaitFor(20, [&] { return Shown(window_, IDC_START) && !Shown(window_, IDC_STOP); }))
+      << "STOP did not stop autoplay";
+  EXPECT_EQ(ControlText(window_, IDC_STATUS_TEXT), "Stopped");
+  // A hand under way when STOP came may still be finished by a click already queued; after
+  // that, nothing more is played.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::size_t played = Hands().size();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(Hands().size(), played) << "hands were played after STOP";
+
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_GE(hands.size(), 10u);
+  for (const test::LoggedHand& h : hands) {
+    EXPECT_EQ(h.bet, 3) << "hand " << h.hand;
+    std::string held;
+    for (int mark : h.held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, Advice(h.dealt)) << "hand " << h.hand << " dealt " << h.dealt[0] << " "
+                                     << h.dealt[1] << " " << h.dealt[2] << " " << h.dealt[3]
+                                     << " " << h.dealt[4];
+  }
+  // The window counts the hands the table's own counter shows.
+  ASSERT_TRUE(WaitFor(10, [&] {
+    return ControlText(window_, IDC_HANDS_TEXT) == "Hands: " + std::to_string(hands.size());
+  })) << ControlText(window_, IDC_HANDS_TEXT) << " for " << hands.size() << " logged hands";
+  EXPECT_EQ(ControlText(window_, IDC_TOKENS_TEXT),
+            "Tokens: " + std::to_string(hands.back().tokens - 1000));
+}
+
+// The latest state the test's own monitor reported.
+class StateSink : public CGameMonitorSink {
+ public:
+  void OnGameState(std::int32_t state, bool) override {
+    std::scoped_lock lock(mutex_);
+    state_ = state;
+  }
+  std::int32_t state() {
+    std::scoped_lock lock(mutex_);
+    return state_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int32_t state_ = -1;
+};
+
+void SaveBmp(const PixelRows& rows, const fs::path& file) {
+  const int stride = (rows.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = rows.width;
+  ih.biHeight = rows.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  fh.bfType = 0x4d42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(stride * rows.height);
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+  out.write(reinterpret_cast<const char*>(&ih), sizeof ih);
+  std::vector<char> row(static_cast<std::size_t>(stride), 0);
+  for (int y = rows.height - 1; y >= 0; --y) {
+    std::copy_n(rows.bgr.begin() + static_cast<std::ptrdiff_t>(y) * rows.width * 3,
+                rows.width * 3, row.begin());
+    out.write(row.data(), stride);
+  }
+}
+
+// The window on a dealt hand: its face, read back from the screen, is the scene the shared
+// logic describes for what it shows, painted by ScenePainter, pixel for pixel outside the
+// text runs and the buttons.
+TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n");
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+
+  // The test deals the hand itself, through a monitor of its own.
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  CGameMonitor monitor(*port);
+  StateSink sink;
+  monitor.SetCommandDelayMs(0);
+  monitor.Start(&sink);
+  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
+  monitor.QueueCommand(ClickBetMax, 0);
+  ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }));
+  monitor.QueueCommand(ClickDeal, 0);
+  GameSnapshot dealt;
+  ASSERT_TRUE(WaitFor(20, [&] {
+    if (sink.state() != HandDealt) return false;
+    monitor.CopySnapshot(dealt);
+    for (const CardSlot& slot : dealt.slots) {
+      if (slot.present == 0) return false;
+    }
+    return true;
+  }));
+  // The window has read the same hand when its hint button has come up.
+  ASSERT_TRUE(WaitFor(20, [&] { return IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its next repaint
+
+  // What the window shows, as the shared logic reads it.
+  PaintInputs in;
+  in.state = HandDealt;
+  in.bet = 5;
+  in.snapshot = dealt;
+  in.alwaysHint = Settings{}.AlwaysHint;
+  in.betValue = -1;
+  in.hands = ControlText(window_, IDC_HANDS_TEXT);
+  in.tokens = ControlText(window_, IDC_TOKENS_TEXT);
+  in.best = ControlText(window_, IDC_BEST_TEXT);
+  in.status = ControlText(window_, IDC_STATUS_TEXT);
+  in.elapsed = ControlText(window_, IDC_ELAPSED_TEXT);
+  PanelBitmaps bitmaps;
+  ASSERT_TRUE(bitmaps.Load());
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window_, &client));
+  const int width = client.right, height = client.bottom;
+  const DisplayScene scene = BuildDisplayScene(in, bitmaps.Sizes(), width, height);
+  ScenePixels expected(width, height, PixelOf(kMissingBackgroundColour));
+  PaintScene(scene, bitmaps, expected);
+
+  // The face as it is on screen.
+  SetForegroundWindow(window_);
+  const WindowId id = static_cast<WindowId>(reinterpret_cast<ULONG_PTR>(window_) & 0xffffffffu);
+  PixelRows shown;
+  ASSERT_TRUE(port->Capture(id, PortRect{0, 0, width, height}, shown));
+  ASSERT_EQ(shown.width, width);
+  ASSERT_EQ(shown.height, height);
+  SaveBmp(shown, dir_ / "window-face.bmp");
+  if (const char* keep = std::getenv("QUILLON_TEST_SHOT")) SaveBmp(shown, keep);
+
+  // Left out: every text run's ink, and the buttons over the face.
+  std::vector<SceneRect> skipped;
+  int arrows = 0, cards = 0;
+  for (const SceneItem& item : scene.items) {
+    if (const auto* text = std::get_if<SceneText>(&item)) skipped.push_back(text->ink);
+    if (std::holds_alternative<SceneArrow>(item)) ++arrows;
+    if (std::holds_alternative<SceneCard>(item)) ++cards;
+  }
+  EXPECT_EQ(cards, 5);
+  // The hint always shows: arrows over the cards to toggle, or over the DRAW picture.
+  EXPECT_GE(arrows, 1);
+  for (const WindowButton& b : kWindowButtons) {
+    HWND button = GetDlgItem(window_, b.id);
+    if (button == nullptr || !IsWindowVisible(button)) continue;
+    RECT r{};
+    GetWindowRect(button, &r);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+    skipped.push_back(SceneRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  int compared = 0, differing = 0;
+  std::string firstDifferences;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool skip = false;
+      for (const SceneRect& r : skipped) {
+        if (x >= r.x && x < r.right() && y >= r.y && y < r.bottom()) skip = true;
+      }
+      if (skip) continue;
+      ++compared;
+      const std::uint8_t* bgr =
+          &shown.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) * 3];
+      const std::uint32_t got = 0xff000000u | (std::uint32_t{bgr[2]} << 16) |
+                                (std::uint32_t{bgr[1]} << 8) | bgr[0];
+      if (got != expected.At(x, y)) {
+        if (++differing <= 5) {
+          char line[96];
+          std::snprintf(line, sizeof line, " (%d,%d) %08x!=%08x", x, y, got, expected.At(x, y));
+          firstDifferences += line;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, width * height / 2);
+  EXPECT_EQ(differing, 0) << "of " << compared << " pixels:" << firstDifferences;
+  monitor.Stop();
+}
+
+// A second start finds the first window, brings it back from the taskbar and exits 0; the
+// first goes on.
+TEST_F(AssistantWindowTest, SecondStartBringsTheFirstForwardAndExits) {
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return IsIconic(window_) != FALSE; }));
+  ASSERT_TRUE(second_.Start({exe_.string()}, (dir_ / "second.log").string()));
+  const std::optional<int> status = second_.WaitExit(60);
+  const std::string said = test::ReadAll(dir_ / "second.log");
+  ASSERT_TRUE(status.has_value()) << "the second start kept running:\n" << said;
+  EXPECT_EQ(*status, 0) << said;
+  EXPECT_NE(said.find("quillon: already running for this user; brought its window to the front"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(WaitFor(10, [&] { return IsIconic(window_) == FALSE && IsWindowVisible(window_); }));
+  EXPECT_EQ(FindWindowExW(nullptr, window_, L"" QUILLON_WINDOW_CLASS, nullptr), nullptr)
+      << "a second window opened";
+  EXPECT_FALSE(assistant_.WaitExit(0).has_value()) << "the first window closed";
+}
+
+// --help, --version and usage errors answer on the files the program was started with.
+TEST_F(AssistantWindowTest, CommandLineAnswersWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: quillon [--ticker-url URL] [--references DIR]\n"},
+      {{"-V"}, 0, "quillon " QUILLON_VERSION "\nLicence: MIT\n"},
+      {{"--bogus"}, 2, "quillon: unknown option \"--bogus\"\nTry 'quillon --help'"},
+      {{"-style", "fusion"}, 2, "quillon: unknown option \"-style\""},
+      {{"--history", "none"}, 2, "quillon: unknown option \"--history\""},
+      {{"--references"}, 2, "quillon: --references needs a folder"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {exe_.string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const fs::path log = dir_ / ("out" + std::to_string(++n) + ".log");
+    test::WinProcess run;
+    ASSERT_TRUE(run.Start(argv, log.string()));
+    const std::optional<int> status = run.WaitExit(60);
+    ASSERT_TRUE(status.has_value()) << c.args[0] << " opened something";
+    EXPECT_EQ(*status, c.status) << c.args[0];
+    // Text written on Windows ends its lines with CR LF.
+    std::string said = test::ReadAll(log);
+    std::erase(said, '\r');
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ": " << said;
+  }
+  EXPECT_EQ(FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace quillon
