@@ -80,8 +80,12 @@ void SceneLettering::Draw(const SceneText& text, ScenePixels& out) const {
                                 static_cast<std::size_t>(index * cellWidth_ + cx)];
         if (a == 0) continue;
         const std::uint32_t under = out.At(px, py);
-        const auto mix = [a](unsigned ink, unsigned back) {
-          return (ink * a + back * (255 - a) + 127) / 255;
+        // The ink tinted with its coverage, then laid over what is beneath, each product
+        // divided by 255 with the rounding the Qt front's raster blend uses, so that both
+        // fronts give the same pixels.
+        const auto div255 = [](unsigned x) { return (x + (x >> 8) + 0x80) >> 8; };
+        const auto mix = [a, div255](unsigned ink, unsigned back) {
+          return div255(ink * a) + div255(back * (255 - a));
         };
         const std::uint32_t r = mix(c.red, (under >> 16) & 0xff);
         const std::uint32_t g = mix(c.green, (under >> 8) & 0xff);
