@@ -18,13 +18,18 @@
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
 #include "platform/win32/Win32Desktop.h"
+#include "settings/Config.h"
 #include "settings/Settings.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
 #include "tests/win32/WinProcess.h"
+// After windows.h, which WinProcess.h brings.
+#include <commctrl.h>
+
 #include "ui/win32/Resource.h"
 #include "window/DisplayScene.h"
 #include "window/FaceInputs.h"
+#include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
 #include "window/WindowLayout.h"
 
@@ -84,6 +89,43 @@ bool ClickWithInput(HWND control) {
   return SendInput(3, input, sizeof(INPUT)) == 3;
 }
 
+// A left click at a point of the screen, with real input: the pointer goes there first and
+// rests a moment, so that a window that has just opened under it (a menu, a drop-down list)
+// has taken it in before the button goes down.
+bool ClickAt(int x, int y) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input[3] = {};
+  for (INPUT& i : input) i.type = INPUT_MOUSE;
+  input[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / (w - 1));
+  input[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / (h - 1));
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  if (SendInput(1, input, sizeof(INPUT)) != 1) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const bool sent = SendInput(2, input + 1, sizeof(INPUT)) == 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return sent;
+}
+
+bool ClickOn(HWND control) {
+  RECT r{};
+  return GetWindowRect(control, &r) && ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// The lines of a file, each with its own end (CR LF, LF or none).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(from, next - from));
+    from = next;
+  }
+  return lines;
+}
+
 bool Shown(HWND window, int id) {
   HWND control = GetDlgItem(window, id);
   return control != nullptr && IsWindowVisible(control) != FALSE;
@@ -95,6 +137,10 @@ class AssistantWindowTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("quillon-window-" + std::to_string(GetCurrentProcessId()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir_, ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
+    }
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     handLog_ = dir_ / "hands.jsonl";
@@ -110,7 +156,9 @@ class AssistantWindowTest : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
-  void WriteSettings(const std::string& text) { std::ofstream(dir_ / "Brisolt.ini") << text; }
+  void WriteSettings(const std::string& text) {
+    std::ofstream(dir_ / "Brisolt.ini", std::ios::binary) << text;
+  }
 
   void StartTable() {
     ASSERT_TRUE(table_.Start({TABLE_EXE, "--seed", "20261213", "--hand-log", handLog_.string()},
@@ -154,17 +202,27 @@ TEST_F(AssistantWindowTest, StartAutoplaysAsAdvisedAndStopStops) {
   })) << ControlText(window_, IDC_STATUS_TEXT) << "\n" << Log();
   EXPECT_EQ(ControlText(window_, IDC_HANDS_TEXT), "Hands: 0");
 
-  ASSERT_TRUE(ClickWithInput(start));
-  ASSERT_TRUE(WaitFor(20, [&] { return Shown(window_, IDC_STOP) && !Shown(window_, IDC_START); }))
-      << "START did not start autoplay";
+  // Wine may drop a click that arrives with the pointer's first move onto a window: one more
+  // click then, never a message instead of the click.
+  const auto started = [&] { return Shown(window_, IDC_STOP) && !Shown(window_, IDC_START); };
+  for (int attempt = 0; attempt < 3 && !started(); ++attempt) {
+    ASSERT_TRUE(ClickOn(start));
+    WaitFor(5, started);
+  }
+  ASSERT_TRUE(started()) << "START did not start autoplay";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)));
   ASSERT_TRUE(WaitFor(300, [&] { return Hands().size() >= 10; }))
       << Hands().size() << " hands; status " << ControlText(window_, IDC_STATUS_TEXT);
   EXPECT_EQ(ControlText(window_, IDC_STATUS_TEXT), "Playing");
 
-  ASSERT_TRUE(ClickWithInput(GetDlgItem(window_, IDC_STOP)));
-  ASSERT_TRUE(WaitFor(20, [&] { return Shown(window_, IDC_START) && !Shown(window_, IDC_STOP); }))
-      << "STOP did not stop autoplay";
+  // STOP is clicked in one SendInput call, so that the pointer moves of autoplay's own clicks
+  // cannot come between the move and the press.
+  const auto stopped = [&] { return Shown(window_, IDC_START) && !Shown(window_, IDC_STOP); };
+  for (int attempt = 0; attempt < 3 && !stopped(); ++attempt) {
+    ASSERT_TRUE(ClickWithInput(GetDlgItem(window_, IDC_STOP)));
+    WaitFor(5, stopped);
+  }
+  ASSERT_TRUE(stopped()) << "STOP did not stop autoplay";
   EXPECT_EQ(ControlText(window_, IDC_STATUS_TEXT), "Stopped");
   // A hand under way when STOP came may still be finished by a click already queued; after
   // that, nothing more is played.
@@ -284,6 +342,11 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   const DisplayScene scene = BuildDisplayScene(in, bitmaps.Sizes(), width, height);
   ScenePixels expected(width, height, PixelOf(kMissingBackgroundColour));
   PaintScene(scene, bitmaps, expected);
+  // The lettering too: it gives the Qt front's text pixels (tests/ui/window/FrontsAgreeTest).
+  ScenePixels lettered = expected;
+  SceneLettering lettering;
+  ASSERT_TRUE(lettering.LoadCompiledIn());
+  lettering.DrawAll(scene, lettered);
 
   // The face as it is on screen.
   SetForegroundWindow(window_);
@@ -295,11 +358,12 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   SaveBmp(shown, dir_ / "window-face.bmp");
   if (const char* keep = std::getenv("QUILLON_TEST_SHOT")) SaveBmp(shown, keep);
 
-  // Left out: every text run's ink, and the buttons over the face.
-  std::vector<SceneRect> skipped;
+  // Left out: the buttons over the face; and, for the comparison without lettering, every
+  // text run's ink.
+  std::vector<SceneRect> buttons, texts;
   int arrows = 0, cards = 0;
   for (const SceneItem& item : scene.items) {
-    if (const auto* text = std::get_if<SceneText>(&item)) skipped.push_back(text->ink);
+    if (const auto* text = std::get_if<SceneText>(&item)) texts.push_back(text->ink);
     if (std::holds_alternative<SceneArrow>(item)) ++arrows;
     if (std::holds_alternative<SceneCard>(item)) ++cards;
   }
@@ -312,17 +376,26 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
     RECT r{};
     GetWindowRect(button, &r);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
-    skipped.push_back(SceneRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    buttons.push_back(SceneRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
   }
-  int compared = 0, differing = 0;
+  const auto inside = [](const std::vector<SceneRect>& rects, int x, int y) {
+    for (const SceneRect& r : rects) {
+      if (x >= r.x && x < r.right() && y >= r.y && y < r.bottom()) return true;
+    }
+    return false;
+  };
+  int compared = 0, differing = 0, differingLettered = 0;
   std::string firstDifferences;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      bool skip = false;
-      for (const SceneRect& r : skipped) {
-        if (x >= r.x && x < r.right() && y >= r.y && y < r.bottom()) skip = true;
-      }
-      if (skip) continue;
+      if (inside(buttons, x, y)) continue;
+      const std::uint8_t* shownBgr =
+          &shown.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) * 3];
+      const std::uint32_t onScreen = 0xff000000u | (std::uint32_t{shownBgr[2]} << 16) |
+                                     (std::uint32_t{shownBgr[1]} << 8) | shownBgr[0];
+      differingLettered += onScreen != lettered.At(x, y);
+      if (inside(texts, x, y)) continue;
       ++compared;
       const std::uint8_t* bgr =
           &shown.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -340,7 +413,137 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   }
   EXPECT_GT(compared, width * height / 2);
   EXPECT_EQ(differing, 0) << "of " << compared << " pixels:" << firstDifferences;
+  EXPECT_EQ(differingLettered, 0) << "with the texts";
   monitor.Stop();
+}
+
+// Program options opened from the menu and changed with the pointer and the keyboard: one
+// step slower and a bet of 2, then OK. The file beside the program holds the new values and
+// every line the dialog did not change, byte for byte; a read-only file is told and kept.
+class OptionsByInputTest : public AssistantWindowTest {
+ protected:
+  // Options > Program options, clicked.
+  HWND OpenOptions() {
+    // The menu bar lies right above the client area; "Options" is its first item.
+    POINT client{0, 0};
+    if (!ClientToScreen(window_, &client)) return nullptr;
+    SetForegroundWindow(window_);
+    ClickAt(client.x + 20, client.y - GetSystemMetrics(SM_CYMENU) / 2);
+    HWND popup = nullptr;
+    if (!WaitFor(10, [&] {
+          popup = FindWindowW(L"#32768", nullptr);
+          return popup != nullptr && IsWindowVisible(popup);
+        })) {
+      return nullptr;
+    }
+    RECT r{};
+    GetWindowRect(popup, &r);
+    ClickAt(r.left + 30, r.top + GetSystemMetrics(SM_CYMENUSIZE) / 2 + 3);
+    HWND dialog = nullptr;
+    WaitFor(10, [&] {
+      dialog = FindWindowW(L"#32770", L"Program options");
+      return dialog != nullptr && IsWindowVisible(dialog);
+    });
+    return dialog;
+  }
+
+  // One page (one step) slower on the slider, then bet value 2 from the list, then OK.
+  void SlowerAndBetTwo(HWND dialog) {
+    // A click in the slider's channel well right of its thumb moves it by one page.
+    HWND speed = GetDlgItem(dialog, IDC_SPEED);
+    const LRESULT position = SendMessageW(speed, TBM_GETPOS, 0, 0);
+    RECT slider{};
+    GetWindowRect(speed, &slider);
+    ASSERT_TRUE(ClickAt(slider.left + (slider.right - slider.left) * 3 / 4,
+                        slider.top + (slider.bottom - slider.top) / 3));
+    ASSERT_TRUE(WaitFor(10, [&] { return SendMessageW(speed, TBM_GETPOS, 0, 0) == position + 1; }))
+        << "the slider stayed at " << SendMessageW(speed, TBM_GETPOS, 0, 0);
+    ASSERT_TRUE(ClickOn(GetDlgItem(dialog, IDC_BET_VALUE)));
+    ASSERT_TRUE(ClickOn(GetDlgItem(dialog, IDC_BET_LIST)));
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitFor(10, [&] {
+      list = FindWindowW(L"ComboLBox", nullptr);
+      return list != nullptr && IsWindowVisible(list);
+    })) << "the bet list did not open";
+    // The second entry of the open list, "2".
+    RECT open{};
+    GetWindowRect(list, &open);
+    const auto item = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(item, 0);
+    ASSERT_TRUE(ClickAt(open.left + 10, open.top + item + item / 2 + 1));
+    ASSERT_TRUE(WaitFor(10, [&] {
+      return SendDlgItemMessageW(dialog, IDC_BET_LIST, CB_GETDROPPEDSTATE, 0, 0) == 0;
+    }));
+    ASSERT_EQ(SendDlgItemMessageW(dialog, IDC_BET_LIST, CB_GETCURSEL, 0, 0), 1);
+    ASSERT_TRUE(ClickOn(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitFor(10, [&] { return IsWindow(dialog) == FALSE; })) << "OK left it open";
+  }
+
+  const std::string original_ =
+      "; my own notes, kept\r\n"
+      "[SPEED]\r\nPlaySpeed:=1000\r\n"
+      "[GENERAL]\r\nAlwaysHint:=1\r\nAlwaysOnTop:=1\r\nMyOwnKey:=  spaced  \r\n"
+      "\r\n[GAME]\r\nBetValue:=-1\r\n"
+      "[ELSEWHERE]\nlf only=yes\n";
+};
+
+TEST_F(OptionsByInputTest, OkWritesTheNewValuesAndKeepsEveryUntouchedLine) {
+  WriteSettings(original_);
+  Settings before;
+  LoadSettings(before, dir_ / "Brisolt.ini");
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND dialog = OpenOptions();
+  ASSERT_NE(dialog, nullptr) << "the options dialog did not open";
+  wchar_t caption[64] = {};
+  GetDlgItemTextW(dialog, IDC_SPEED_GROUP, caption, 64);
+  EXPECT_EQ(Utf8FromWide(caption), "Play Speed 3");
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_BET_MAX), UINT{BST_CHECKED});
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SOUND_FILE)));
+  ASSERT_NO_FATAL_FAILURE(SlowerAndBetTwo(dialog));
+  // The window saves once the dialog has ended.
+  ASSERT_TRUE(WaitFor(10, [&] { return test::ReadAll(dir_ / "Brisolt.ini") != original_; }))
+      << "nothing was saved";
+
+  const std::string saved = test::ReadAll(dir_ / "Brisolt.ini");
+  Settings after;
+  ASSERT_TRUE(LoadSettings(after, dir_ / "Brisolt.ini"));
+  EXPECT_EQ(after.PlaySpeed, 1500) << saved;
+  EXPECT_EQ(after.BetValue, 2) << saved;
+  Settings expected = before;
+  expected.PlaySpeed = 1500;
+  expected.BetValue = 2;
+  EXPECT_EQ(after, expected) << saved;
+  // Every line but the two changed ones is there, in order, byte for byte.
+  const std::vector<std::string> written = Lines(saved);
+  std::size_t at = 0;
+  for (const std::string& line : Lines(original_)) {
+    if (line.starts_with("PlaySpeed:=") || line.starts_with("BetValue:=")) continue;
+    while (at < written.size() && written[at] != line) ++at;
+    EXPECT_LT(at, written.size()) << "lost: [" << line << "] in\n" << saved;
+    if (at < written.size()) ++at;
+  }
+}
+
+TEST_F(OptionsByInputTest, AReadOnlyFileIsToldAndKept) {
+  WriteSettings(original_);
+  ASSERT_TRUE(SetFileAttributesW((dir_ / "Brisolt.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND dialog = OpenOptions();
+  ASSERT_NE(dialog, nullptr) << "the options dialog did not open";
+  ASSERT_NO_FATAL_FAILURE(SlowerAndBetTwo(dialog));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    box = FindWindowW(L"#32770", L"Quillon");
+    return box != nullptr && IsWindowVisible(box);
+  })) << "no message after the failed save";
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xffff, text, 1024);  // a message box's text
+  const std::string said = Utf8FromWide(text);
+  EXPECT_NE(said.find((dir_ / "Brisolt.ini").string()), std::string::npos) << said;
+  ASSERT_TRUE(ClickOn(GetDlgItem(box, IDOK)));
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindow(box) == FALSE; }));
+  SetFileAttributesW((dir_ / "Brisolt.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(test::ReadAll(dir_ / "Brisolt.ini"), original_);
 }
 
 // A second start finds the first window, brings it back from the taskbar and exits 0; the

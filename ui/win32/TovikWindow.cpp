@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,8 +13,11 @@
 #include "platform/win32/Win32Desktop.h"
 #include "settings/Config.h"
 #include "settings/SettingsLocation.h"
+#include "ui/win32/AboutDlg.h"
+#include "ui/win32/OptionsDlg.h"
 #include "ui/win32/Resource.h"
 #include "window/DisplayScene.h"
+#include "res/Strings.h"
 #include "window/MenuCommands.h"
 
 namespace quillon {
@@ -27,6 +31,8 @@ namespace {
 // Messages the window posts to itself from other threads.
 constexpr UINT kMonitorNotifyMessage = WM_APP + 1;  // wParam: state, lParam: changed
 constexpr UINT kAdvisorReadyMessage = WM_APP + 2;
+constexpr UINT kTrayMessage = WM_APP + 3;  // the tray icon's mouse notifications
+constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
 
 // For the start-up benchmark: the time of the first paint, as the Qt front notes it.
@@ -155,6 +161,13 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED && settings_.MinimizeToTray != 0) MinimizeToTray();
+      return FALSE;
+    case kTrayMessage:
+      if (lParam == WM_RBUTTONUP) OnTrayMenu();
+      if (lParam == WM_LBUTTONDBLCLK) RestoreWindow();
+      return TRUE;
     case WM_TIMER:
       if (wParam == kTimer1) controller_.OnTimer(kTimerElapsed);
       return TRUE;
@@ -237,6 +250,7 @@ void CTovikWindow::OnDestroy() {
   destroyed_ = true;
   advisor_.SetOnReady(nullptr);
   KillTimer1();
+  RemoveTrayIcon();
   monitor_.Stop();
   monitor_.SetHandSink(nullptr);
 }
@@ -435,24 +449,85 @@ void CTovikWindow::OnCommand(int id) {
     case ID_PROGRAM_OPTIONS:
       OnProgramOptions();
       return;
+    case ID_STATISTICS:
+      // The statistics window reads the hand history, which this build does not keep.
+      MessageBoxW(hwnd_, L"This build keeps no hand history.", WideFromUtf8(kMessageTitle).c_str(),
+                  MB_OK | MB_ICONINFORMATION);
+      return;
     default:
       break;
   }
   const CommonCommand command = CommonCommandFor(id);
-  if (command.kind == CommonCommand::Kind::kOpenAddress) {
-    ShellExecuteW(hwnd_, L"open", WideFromUtf8(command.address).c_str(), nullptr, nullptr,
-                  SW_SHOWNORMAL);
+  switch (command.kind) {
+    case CommonCommand::Kind::kOpenAddress:
+      OpenWebAddress(hwnd_, command.address);
+      break;
+    case CommonCommand::Kind::kAboutBox:
+      RunAboutBox(instance_, hwnd_);
+      break;
+    case CommonCommand::Kind::kNone:
+      break;
+  }
+}
+
+bool CTovikWindow::MinimizeToTray() {
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof icon;
+  icon.hWnd = hwnd_;
+  icon.uID = kTrayIconId;
+  icon.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+  icon.uCallbackMessage = kTrayMessage;
+  icon.hIcon = smallIcon_ != nullptr ? smallIcon_ : icon_;
+  const std::wstring tip = WideFromUtf8(std::string(LoadString(IDS_PRODUCT_NAME)));
+  wcsncpy_s(icon.szTip, tip.c_str(), _TRUNCATE);
+  // Where the desktop has no tray the window simply stays minimised.
+  if (!trayIcon_ && !Shell_NotifyIconW(NIM_ADD, &icon)) return false;
+  trayIcon_ = true;
+  ShowWindow(hwnd_, SW_HIDE);
+  return true;
+}
+
+void CTovikWindow::RemoveTrayIcon() {
+  if (!trayIcon_) return;
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = sizeof icon;
+  icon.hWnd = hwnd_;
+  icon.uID = kTrayIconId;
+  Shell_NotifyIconW(NIM_DELETE, &icon);
+  trayIcon_ = false;
+}
+
+void CTovikWindow::OnTrayMenu() {
+  HMENU menus = LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU));
+  if (menus == nullptr) return;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  // The menu goes away when the user clicks elsewhere only while its owner is in front.
+  SetForegroundWindow(hwnd_);
+  const int chosen = TrackPopupMenu(GetSubMenu(menus, 0),
+                                    TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_RIGHTALIGN |
+                                        TPM_BOTTOMALIGN,
+                                    cursor.x, cursor.y, 0, hwnd_, nullptr);
+  PostMessageW(hwnd_, WM_NULL, 0, 0);
+  DestroyMenu(menus);
+  switch (chosen) {
+    case ID_TRAY_RESTORE: RestoreWindow(); break;
+    case ID_TRAY_OPTIONS: OnProgramOptions(); break;  // the window stays in the tray
+    case ID_STATISTICS: OnCommand(ID_STATISTICS); break;
+    case ID_TRAY_EXIT: DestroyWindow(hwnd_); break;
+    default: break;
   }
 }
 
 void CTovikWindow::OnProgramOptions() {
-  // The options dialog is not part of this front yet: the settings file is edited by hand.
-  MessageBoxW(hwnd_,
-              WideFromUtf8("The options dialog is not available in this version; the options "
-                           "are read from " +
-                           settingsFile_.string() + ".")
-                  .c_str(),
-              WideFromUtf8(kMessageTitle).c_str(), MB_OK | MB_ICONINFORMATION);
+  if (!RunOptionsDialog(instance_, hwnd_, settings_)) return;
+  // The new values hold for this run either way; a failed save is told once, after OK.
+  std::string reason;
+  const bool saved = SaveSettings(settings_, settingsFile_, &reason);
+  ApplyWindowSettings();
+  if (saved) return;
+  MessageBoxW(hwnd_, WideFromUtf8(SaveErrorMessage(settingsFile_.string(), reason)).c_str(),
+              WideFromUtf8(kMessageTitle).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CTovikWindow::ApplyWindowSettings() {
@@ -473,6 +548,7 @@ void CTovikWindow::RestoreWindow() {
   if (hwnd_ == nullptr) return;
   ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(hwnd_);
+  RemoveTrayIcon();
 }
 
 }  // namespace quillon

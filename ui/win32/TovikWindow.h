@@ -63,6 +63,10 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   void ApplyWindowSettings();
   void ReportPayTableProblem();
   void RestoreWindow();
+  // Hides the window behind an icon in the notification area; false where there is none.
+  bool MinimizeToTray();
+  void RemoveTrayIcon();
+  void OnTrayMenu();
   PaintInputs CollectPaintInputs();
   // The hidden copies of the status, hands and tokens texts.
   void UpdateTextCopies(const PaintInputs& in);
@@ -90,6 +94,7 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   bool collapsed_ = false;
   bool timer1_ = false;
   bool destroyed_ = false;
+  bool trayIcon_ = false;
   HWND hoverButton_ = nullptr;  // the button the pointer is over, if any
   std::optional<PaintInputs> lastPainted_;
   PayTableProblemNotice tableProblemNotice_;

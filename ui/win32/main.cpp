@@ -147,7 +147,7 @@ int Run(HINSTANCE instance) {
                  "cannot tell whether another quillon runs (" + guardError + "); starting");
   }
 
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 
   // Reference bitmaps: the folder named on the command line, else a "references" folder
