@@ -27,7 +27,9 @@
 #include <commctrl.h>
 
 #include "ui/win32/Resource.h"
+#include "res/Strings.h"
 #include "window/DisplayScene.h"
+#include "window/MenuCommands.h"
 #include "window/FaceInputs.h"
 #include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
@@ -564,6 +566,72 @@ TEST_F(AssistantWindowTest, SecondStartBringsTheFirstForwardAndExits) {
   EXPECT_EQ(FindWindowExW(nullptr, window_, L"" QUILLON_WINDOW_CLASS, nullptr), nullptr)
       << "a second window opened";
   EXPECT_FALSE(assistant_.WaitExit(0).has_value()) << "the first window closed";
+}
+
+// --references names the folder of reference bitmaps: a file there that is no bitmap is told
+// and left out, and the window opens and closes as usual.
+TEST_F(AssistantWindowTest, ReferencesFolderIsReadAndABadFileIsTold) {
+  const fs::path refs = dir_ / "my refs";
+  fs::create_directories(refs);
+  std::ofstream(refs / "logo.bmp", std::ios::binary) << "not a bitmap";
+  ASSERT_TRUE(assistant_.Start({exe_.string(), "--references", refs.string()},
+                               (dir_ / "quillon.log").string()));
+  ASSERT_TRUE(WaitFor(60, [&] {
+    window_ = FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr);
+    return window_ != nullptr && IsWindowVisible(window_);
+  })) << Log();
+  const std::string said = Log();
+  EXPECT_NE(said.find("my refs/logo.bmp: not a 24-bit uncompressed BMP; using the compiled-in one"),
+            std::string::npos)
+      << said;
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  const std::optional<int> status = assistant_.WaitExit(30);
+  ASSERT_TRUE(status.has_value()) << "the window did not close";
+  EXPECT_EQ(*status, 0);
+}
+
+// The menus and the string table compiled into quillon.exe are the shared ones, item by item
+// and text by text.
+TEST(AssistantResources, MenusAndStringsAreTheSharedOnes) {
+  HMODULE exe = LoadLibraryExW(std::filesystem::path(QUILLON_EXE).c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr) << GetLastError();
+  const auto text = [](HMENU menu, UINT position) {
+    wchar_t buffer[128] = {};
+    GetMenuStringW(menu, position, buffer, 128, MF_BYPOSITION);
+    return Utf8FromWide(buffer);
+  };
+  const auto sameItems = [&](HMENU menu, std::span<const MenuItem> items) {
+    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
+    for (UINT i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (items[i].id == 0) {
+        EXPECT_NE(GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+        continue;
+      }
+      EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), static_cast<UINT>(items[i].id));
+      EXPECT_EQ(text(menu, i), items[i].text);
+    }
+  };
+  HMENU bar = LoadMenuW(exe, MAKEINTRESOURCEW(IDR_MAIN_MENU));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(MainMenus().size()));
+  for (UINT i = 0; i < MainMenus().size(); ++i) {
+    SCOPED_TRACE(MainMenus()[i].title);
+    EXPECT_EQ(text(bar, i), MainMenus()[i].title);
+    sameItems(GetSubMenu(bar, static_cast<int>(i)), MainMenus()[i].items);
+  }
+  DestroyMenu(bar);
+  HMENU tray = LoadMenuW(exe, MAKEINTRESOURCEW(IDR_TRAY_MENU));
+  ASSERT_NE(tray, nullptr);
+  sameItems(GetSubMenu(tray, 0), TrayMenuItems());
+  DestroyMenu(tray);
+  for (const StringEntry& entry : kStringTable) {
+    wchar_t buffer[512] = {};
+    LoadStringW(exe, static_cast<UINT>(entry.id), buffer, 512);
+    EXPECT_EQ(Utf8FromWide(buffer), entry.text) << entry.id;
+  }
+  FreeLibrary(exe);
 }
 
 // --help, --version and usage errors answer on the files the program was started with.
