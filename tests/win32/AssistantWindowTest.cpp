@@ -568,6 +568,67 @@ TEST_F(AssistantWindowTest, SecondStartBringsTheFirstForwardAndExits) {
   EXPECT_FALSE(assistant_.WaitExit(0).has_value()) << "the first window closed";
 }
 
+// The desktop's icon for the window while it is in the tray: the one Wine docks into the X
+// desktop's tray, or else Wine's own tray window where the desktop has no tray.
+HWND TrayIconWindow() {
+  struct Search {
+    HWND found = nullptr;
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM self) {
+      wchar_t name[64] = {};
+      GetClassNameW(hwnd, name, 64);
+      auto* search = reinterpret_cast<Search*>(self);
+      if (std::wstring(name) == L"__winex11_tray_icon") search->found = hwnd;
+      if (search->found == nullptr) EnumChildWindows(hwnd, Visit, self);
+      return search->found == nullptr;
+    }
+  } search;
+  EnumWindows(Search::Visit, reinterpret_cast<LPARAM>(&search));
+  if (search.found != nullptr) return search.found;
+  HWND standalone = FindWindowW(L"Shell_TrayWnd", nullptr);
+  return standalone != nullptr && IsWindowVisible(standalone) ? standalone : nullptr;
+}
+
+// Minimised with "Minimize to tray" on, the window hides behind an icon in the desktop's
+// tray; the icon's menu brings it back, and the icon goes. The pointer cannot reach an icon
+// docked in this desktop's X tray, so its right click is handed to Wine's icon window as the
+// window system would; the menu item is clicked with real input.
+TEST_F(AssistantWindowTest, MinimizedToTrayAndRestoredFromTheIconsMenu) {
+  WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  ASSERT_EQ(TrayIconWindow(), nullptr) << "an icon before the window went to the tray";
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) == FALSE; }))
+      << "the window stayed on the desktop";
+  HWND icon = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] { return (icon = TrayIconWindow()) != nullptr; }))
+      << "no icon in the tray";
+  const LPARAM at = MAKELPARAM(4, 4);
+  PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  PostMessageW(icon, WM_RBUTTONUP, 0, at);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    menu = FindWindowW(L"#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu);
+  })) << "the icon's menu did not open";
+  RECT m{};
+  GetWindowRect(menu, &m);
+  ASSERT_TRUE(ClickAt(m.left + 30, m.top + GetSystemMetrics(SM_CYMENUSIZE) / 2 + 3));  // Restore
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) && !IsIconic(window_); }))
+      << "Restore left the window hidden";
+  EXPECT_TRUE(WaitFor(10, [&] { return TrayIconWindow() == nullptr; })) << "the icon stayed";
+
+  // Back in the tray, a second start brings it out too.
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return !IsWindowVisible(window_) && TrayIconWindow(); }));
+  ASSERT_TRUE(second_.Start({exe_.string()}, (dir_ / "second.log").string()));
+  const std::optional<int> status = second_.WaitExit(60);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << test::ReadAll(dir_ / "second.log");
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) && !IsIconic(window_); }))
+      << "the second start left the window in the tray";
+  EXPECT_TRUE(WaitFor(10, [&] { return TrayIconWindow() == nullptr; })) << "the icon stayed";
+}
+
 // --references names the folder of reference bitmaps: a file there that is no bitmap is told
 // and left out, and the window opens and closes as usual.
 TEST_F(AssistantWindowTest, ReferencesFolderIsReadAndABadFileIsTold) {
