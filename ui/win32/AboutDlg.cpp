@@ -41,7 +41,25 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       font.lfWeight = FW_BOLD;
       state->bold = CreateFontIndirectW(&font);
       for (int id : {IDC_EMAIL_LINK, IDC_WEB_LINK}) {
-        SendDlgItemMessageW(hwnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(state->bold), FALSE);
+        HWND link = GetDlgItem(hwnd, id);
+        SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(state->bold), FALSE);
+        // At its place, widened when the bold address needs more room than the template
+        // gives, as in the Qt front.
+        wchar_t text[128] = {};
+        const int length = GetWindowTextW(link, text, 128);
+        HDC dc = GetDC(link);
+        HGDIOBJ old = SelectObject(dc, state->bold);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, length, &size);
+        SelectObject(dc, old);
+        ReleaseDC(link, dc);
+        RECT r{};
+        GetWindowRect(link, &r);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+        if (size.cx > r.right - r.left) {
+          SetWindowPos(link, nullptr, 0, 0, size.cx, r.bottom - r.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
       }
       return TRUE;
     }
@@ -49,7 +67,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
       if (id != IDC_EMAIL_LINK && id != IDC_WEB_LINK) return FALSE;
       HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+      SetTextColor(dc, RGB(0, 0, 255));  // the colour of links
       SetBkMode(dc, TRANSPARENT);
       return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
     }
