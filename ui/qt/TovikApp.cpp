@@ -20,7 +20,7 @@
 #include "platform/NativeDesktop.h"
 #include "platform/PlayerGuard.h"
 #include "settings/SettingsLocation.h"
-#include "ui/qt/AssistantCommandLine.h"
+#include "window/AssistantCommandLine.h"
 #include "ui/qt/TovikDlg.h"
 
 namespace quillon {

@@ -9,6 +9,7 @@
 
 #include "monitor/GameMonitor.h"
 #include "ui/qt/DisplayPainter.h"
+#include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
 
 namespace quillon {
@@ -117,6 +118,57 @@ TEST(FrontsAgree, QtPanelAndSoftwarePainterMatchOutsideTheTexts) {
     EXPECT_EQ(differing, 0);
     EXPECT_GT(compared, 227 * height / 2);  // the texts never hide most of the face
     EXPECT_EQ(red > 0, c.arrows);
+  }
+}
+
+// The lettering a front that paints its face into pixels uses (the Win32 front) gives the
+// Qt front's text runs: every pixel of the face, texts and all, agrees.
+TEST(FrontsAgree, SoftwareLetteringMatchesTheQtLettering) {
+  PanelArt art;
+  ASSERT_TRUE(LoadPanelArt(art));
+  PanelBitmaps bitmaps;
+  ASSERT_TRUE(bitmaps.Load());
+  SceneLettering lettering;
+  ASSERT_TRUE(lettering.LoadCompiledIn());
+
+  PaintInputs withOddTexts = Dealt(false, 1);
+  withOddTexts.status = "Ready \xc3\xa9\x7f~";  // past ASCII: one '?' each
+  withOddTexts.elapsed = "123:59:59";
+  withOddTexts.mistakes = "Mistakes: 3 (-1.25)";
+  withOddTexts.coachLines = {"Held 2 of a kind,", "best: hold the joker"};
+  const struct {
+    const char* name;
+    PaintInputs inputs;
+  } cases[] = {
+      {"dealt hand", Dealt(false, 1)},
+      {"texts past ASCII, coach lines", withOddTexts},
+      {"BET MAX", Screen(AwaitingBet, -1, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage qt(227, 328, QImage::Format_RGB32);
+    qt.fill(kSentinel);
+    {
+      QPainter painter(&qt);
+      DisplayPainter(art).Paint(painter, QRect(0, 0, 227, 328), c.inputs);
+    }
+    const DisplayScene scene = BuildDisplayScene(c.inputs, bitmaps.Sizes(), 227, 328);
+    ScenePixels software(227, 328, kSentinel);
+    PaintScene(scene, bitmaps, software);
+    lettering.DrawAll(scene, software);
+
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 328; ++y) {
+      for (int x = 0; x < 227; ++x) {
+        inked += InsideText(scene, x, y) && software.At(x, y) == 0xff000000u;
+        if (qt.pixel(x, y) != software.At(x, y) && ++differing <= 5) {
+          ADD_FAILURE() << "at (" << x << ", " << y << "): Qt " << std::hex << qt.pixel(x, y)
+                        << ", software " << software.At(x, y);
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 100);  // the texts were drawn at all
   }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/FileBytes.h"
-#include "ui/qt/AssistantCommandLine.h"
+#include "window/AssistantCommandLine.h"
 
 namespace quillon {
 namespace {
@@ -149,6 +149,46 @@ TEST(AssistantCommandLine, ToolkitOptionsPassAndOthersAreRefused) {
   ASSERT_EQ(ParseAssistantCommandLine({"--history", "/tmp/my hands.sqlite"}, options, message),
             AssistantCommand::kRun);
   EXPECT_EQ(options.history.value_or(""), "/tmp/my hands.sqlite");
+}
+
+// The Win32 front has no toolkit that reads options of its own, and no hand history yet:
+// what the Qt front lets through is a usage error there.
+TEST(AssistantCommandLine, Win32FrontRefusesToolkitOptionsAndHistory) {
+  struct Case {
+    std::vector<std::string> args;
+    AssistantCommand expected;
+    std::string messagePart;
+  };
+  const Case cases[] = {
+      {{}, AssistantCommand::kRun, ""},
+      {{"--ticker-url", "https://127.0.0.1:9/t.txt", "--references", "C:\\refs"},
+       AssistantCommand::kRun,
+       ""},
+      {{"--references", "C:\\refs", "-h"}, AssistantCommand::kHelp, ""},
+      {{"--version"}, AssistantCommand::kVersion, ""},
+      {{"-reverse"}, AssistantCommand::kError, "unknown option \"-reverse\""},
+      {{"-style", "fusion"}, AssistantCommand::kError, "unknown option \"-style\""},
+      {{"--history", "none"}, AssistantCommand::kError, "unknown option \"--history\""},
+      {{"--references"}, AssistantCommand::kError, "--references needs a folder"},
+      {{"stray"}, AssistantCommand::kError, "unexpected argument \"stray\""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    AssistantOptions options;
+    std::string message;
+    EXPECT_EQ(ParseAssistantCommandLine(c.args, options, message, kWin32CommandLine), c.expected)
+        << label;
+    if (c.expected == AssistantCommand::kError) {
+      EXPECT_NE(message.find(c.messagePart), std::string::npos) << label << "-> " << message;
+    }
+  }
+  AssistantOptions options;
+  std::string message;
+  ASSERT_EQ(ParseAssistantCommandLine({"--references", "D:\\my refs"}, options, message,
+                                      kWin32CommandLine),
+            AssistantCommand::kRun);
+  EXPECT_EQ(options.references, "D:\\my refs");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/qt/AssistantCommandLine.h"
+#include "window/AssistantCommandLine.h"
 
 #include <algorithm>
 #include <string_view>
@@ -63,8 +63,24 @@ const char* AssistantUsage() {
          "(~/.config/quillon/Brisolt.ini).\n";
 }
 
+const char* AssistantUsageWin32() {
+  return "Usage: quillon [--ticker-url URL] [--references DIR]\n"
+         "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
+         "\n"
+         "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"
+         "  --references DIR  reference bitmaps made by quillon-calibrate (default: a\n"
+         "                    'references' folder beside the program, else\n"
+         "                    %APPDATA%\\quillon\\references when it exists)\n"
+         "  --help            show this text\n"
+         "  --version         show the program's version\n"
+         "\n"
+         "Options are kept in Brisolt.ini beside the program when that file exists or the\n"
+         "program's folder is writable, otherwise in %APPDATA%\\quillon\\Brisolt.ini.\n";
+}
+
 AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
-                                           AssistantOptions& options, std::string& message) {
+                                           AssistantOptions& options, std::string& message,
+                                           const AssistantCommandLineRules& rules) {
   AssistantOptions parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -92,7 +108,7 @@ AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
       parsed.references = args[++i];
       continue;
     }
-    if (arg == "--history") {
+    if (arg == "--history" && rules.history) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         message = "--history needs a file, or none";
         return AssistantCommand::kError;
@@ -103,6 +119,10 @@ AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
     // The toolkit takes its options with one dash or two.
     std::string_view name = arg;
     if (name.size() > 1 && name[0] == '-') {
+      if (!rules.toolkitOptions) {
+        message = "unknown option \"" + arg + "\"";
+        return AssistantCommand::kError;
+      }
       name.remove_prefix(name.size() > 2 && name[1] == '-' ? 2 : 1);
       std::string_view base = name.substr(0, name.find('='));
       const bool hasValue = base.size() != name.size();

@@ -1,0 +1,732 @@
+// quillon.exe, the assistant window, with the practice table on Wine's desktop (or Windows
+// itself): started as a real process, driven with real pointer input, and checked against the
+// table's hand log, its own hidden text copies and, for the DISPLAY panel, the shared scene
+// painted by ScenePainter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CardNotation.h"
+#include "core/HoldStrategy.h"
+#include "monitor/GameMonitor.h"
+#include "platform/win32/Win32Desktop.h"
+#include "settings/Config.h"
+#include "settings/Settings.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/HandLog.h"
+#include "tests/win32/WinProcess.h"
+// After windows.h, which WinProcess.h brings.
+#include <commctrl.h>
+
+#include "ui/win32/Resource.h"
+#include "res/Strings.h"
+#include "window/DisplayScene.h"
+#include "window/MenuCommands.h"
+#include "window/FaceInputs.h"
+#include "window/SceneLettering.h"
+#include "window/ScenePainter.h"
+#include "window/WindowLayout.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The advice quillon-hold gives (--batch): five digits, 1 for each card to hold.
+std::string Advice(const std::vector<std::string>& dealt) {
+  std::string line;
+  for (const std::string& card : dealt) line += card + " ";
+  GameSnapshot hand;
+  if (ParseHand(line, hand)) return "unreadable hand " + line;
+  HoldStrategy::evaluate(hand);
+  std::string mask;
+  for (const CardSlot& slot : hand.slots) mask += slot.holdWanted != 0 ? '1' : '0';
+  return mask;
+}
+
+// The text of a control of another process's window.
+std::string ControlText(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  if (control == nullptr) return "<no control " + std::to_string(id) + ">";
+  wchar_t text[512] = {};
+  DWORD_PTR ignored = 0;
+  if (SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text),
+                          SMTO_ABORTIFHUNG, 5000, &ignored) == 0) {
+    return "<no answer>";
+  }
+  return Utf8FromWide(text);
+}
+
+// One left click in the middle of `control` with real input: the move, press and release in
+// one SendInput call, so that no other program's input comes between them.
+bool ClickWithInput(HWND control) {
+  RECT r{};
+  if (!GetWindowRect(control, &r)) return false;
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input[3] = {};
+  for (INPUT& i : input) i.type = INPUT_MOUSE;
+  input[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / (w - 1));
+  input[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / (h - 1));
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  return SendInput(3, input, sizeof(INPUT)) == 3;
+}
+
+// A left click at a point of the screen, with real input: the pointer goes there first and
+// rests a moment, so that a window that has just opened under it (a menu, a drop-down list)
+// has taken it in before the button goes down.
+bool ClickAt(int x, int y) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input[3] = {};
+  for (INPUT& i : input) i.type = INPUT_MOUSE;
+  input[0].mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / (w - 1));
+  input[0].mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / (h - 1));
+  input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  if (SendInput(1, input, sizeof(INPUT)) != 1) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const bool sent = SendInput(2, input + 1, sizeof(INPUT)) == 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return sent;
+}
+
+bool ClickOn(HWND control) {
+  RECT r{};
+  return GetWindowRect(control, &r) && ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// The lines of a file, each with its own end (CR LF, LF or none).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(from, next - from));
+    from = next;
+  }
+  return lines;
+}
+
+bool Shown(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  return control != nullptr && IsWindowVisible(control) != FALSE;
+}
+
+class AssistantWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillon-window-" + std::to_string(GetCurrentProcessId()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir_, ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
+    }
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    handLog_ = dir_ / "hands.jsonl";
+    // A copy of the program in a folder of its own: its settings file is the one beside it.
+    exe_ = dir_ / "quillon.exe";
+    fs::copy_file(QUILLON_EXE, exe_);
+  }
+
+  void TearDown() override {
+    second_.Stop();
+    assistant_.Stop();
+    table_.Stop();
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  void WriteSettings(const std::string& text) {
+    std::ofstream(dir_ / "Brisolt.ini", std::ios::binary) << text;
+  }
+
+  void StartTable() {
+    ASSERT_TRUE(table_.Start({TABLE_EXE, "--seed", "20261213", "--hand-log", handLog_.string()},
+                             (dir_ / "table.log").string()));
+    ASSERT_TRUE(WaitFor(60, [&] { return (tableWindow_ = FindWindowW(L"QuillonTable", nullptr)); }))
+        << test::ReadAll(dir_ / "table.log");
+  }
+
+  // Starts the assistant and puts its window beside the table's, where it hides none of it.
+  void StartAssistant() {
+    ASSERT_TRUE(assistant_.Start({exe_.string()}, (dir_ / "quillon.log").string()));
+    ASSERT_TRUE(WaitFor(60, [&] {
+      window_ = FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr);
+      return window_ != nullptr && IsWindowVisible(window_);
+    })) << test::ReadAll(dir_ / "quillon.log");
+    RECT table{};
+    if (tableWindow_ != nullptr) GetWindowRect(tableWindow_, &table);
+    SetWindowPos(window_, nullptr, table.right + 8, std::max<LONG>(table.top, 0), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  std::vector<test::LoggedHand> Hands() { return test::ReadHandLog(handLog_.string()); }
+  std::string Log() { return test::ReadAll(dir_ / "quillon.log"); }
+
+  fs::path dir_, handLog_, exe_;
+  test::WinProcess table_, assistant_, second_;
+  HWND tableWindow_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+// START clicked on screen: the window plays ten hands and more on its own, every hold as
+// quillon-hold advises and at the bet of the settings; its hand count is the table's; STOP
+// clicked on screen stops it, and no hand is played after that.
+TEST_F(AssistantWindowTest, StartAutoplaysAsAdvisedAndStopStops) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n");
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND start = GetDlgItem(window_, IDC_START);
+  ASSERT_TRUE(WaitFor(60, [&] {
+    return ControlText(window_, IDC_STATUS_TEXT) == "Monitoring game" && IsWindowEnabled(start);
+  })) << ControlText(window_, IDC_STATUS_TEXT) << "\n" << Log();
+  EXPECT_EQ(ControlText(window_, IDC_HANDS_TEXT), "Hands: 0");
+
+  // Wine may drop a click that arrives with the pointer's first move onto a window: one more
+  // click then, never a message instead of the click.
+  const auto started = [&] { return Shown(window_, IDC_STOP) && !Shown(window_, IDC_START); };
+  for (int attempt = 0; attempt < 3 && !started(); ++attempt) {
+    ASSERT_TRUE(ClickOn(start));
+    WaitFor(5, started);
+  }
+  ASSERT_TRUE(started()) << "START did not start autoplay";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)));
+  ASSERT_TRUE(WaitFor(300, [&] { return Hands().size() >= 10; }))
+      << Hands().size() << " hands; status " << ControlText(window_, IDC_STATUS_TEXT);
+  EXPECT_EQ(ControlText(window_, IDC_STATUS_TEXT), "Playing");
+
+  // STOP is clicked in one SendInput call, so that the pointer moves of autoplay's own clicks
+  // cannot come between the move and the press.
+  const auto stopped = [&] { return Shown(window_, IDC_START) && !Shown(window_, IDC_STOP); };
+  for (int attempt = 0; attempt < 3 && !stopped(); ++attempt) {
+    ASSERT_TRUE(ClickWithInput(GetDlgItem(window_, IDC_STOP)));
+    WaitFor(5, stopped);
+  }
+  ASSERT_TRUE(stopped()) << "STOP did not stop autoplay";
+  EXPECT_EQ(ControlText(window_, IDC_STATUS_TEXT), "Stopped");
+  // A hand under way when STOP came may still be finished by a click already queued; after
+  // that, nothing more is played.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::size_t played = Hands().size();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(Hands().size(), played) << "hands were played after STOP";
+
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_GE(hands.size(), 10u);
+  for (const test::LoggedHand& h : hands) {
+    EXPECT_EQ(h.bet, 3) << "hand " << h.hand;
+    std::string held;
+    for (int mark : h.held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, Advice(h.dealt)) << "hand " << h.hand << " dealt " << h.dealt[0] << " "
+                                     << h.dealt[1] << " " << h.dealt[2] << " " << h.dealt[3]
+                                     << " " << h.dealt[4];
+  }
+  // The window counts the hands the table's own counter shows.
+  ASSERT_TRUE(WaitFor(10, [&] {
+    return ControlText(window_, IDC_HANDS_TEXT) == "Hands: " + std::to_string(hands.size());
+  })) << ControlText(window_, IDC_HANDS_TEXT) << " for " << hands.size() << " logged hands";
+  EXPECT_EQ(ControlText(window_, IDC_TOKENS_TEXT),
+            "Tokens: " + std::to_string(hands.back().tokens - 1000));
+}
+
+// The latest state the test's own monitor reported.
+class StateSink : public CGameMonitorSink {
+ public:
+  void OnGameState(std::int32_t state, bool) override {
+    std::scoped_lock lock(mutex_);
+    state_ = state;
+  }
+  std::int32_t state() {
+    std::scoped_lock lock(mutex_);
+    return state_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int32_t state_ = -1;
+};
+
+void SaveBmp(const PixelRows& rows, const fs::path& file) {
+  const int stride = (rows.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = rows.width;
+  ih.biHeight = rows.height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  fh.bfType = 0x4d42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(stride * rows.height);
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+  out.write(reinterpret_cast<const char*>(&ih), sizeof ih);
+  std::vector<char> row(static_cast<std::size_t>(stride), 0);
+  for (int y = rows.height - 1; y >= 0; --y) {
+    std::copy_n(rows.bgr.begin() + static_cast<std::ptrdiff_t>(y) * rows.width * 3,
+                rows.width * 3, row.begin());
+    out.write(row.data(), stride);
+  }
+}
+
+// The window on a dealt hand: its face, read back from the screen, is the scene the shared
+// logic describes for what it shows, painted by ScenePainter, pixel for pixel outside the
+// text runs and the buttons.
+TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n");
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+
+  // The test deals the hand itself, through a monitor of its own.
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  CGameMonitor monitor(*port);
+  StateSink sink;
+  monitor.SetCommandDelayMs(0);
+  monitor.Start(&sink);
+  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
+  monitor.QueueCommand(ClickBetMax, 0);
+  ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }));
+  monitor.QueueCommand(ClickDeal, 0);
+  GameSnapshot dealt;
+  ASSERT_TRUE(WaitFor(20, [&] {
+    if (sink.state() != HandDealt) return false;
+    monitor.CopySnapshot(dealt);
+    for (const CardSlot& slot : dealt.slots) {
+      if (slot.present == 0) return false;
+    }
+    return true;
+  }));
+  // The window has read the same hand when its hint button has come up.
+  ASSERT_TRUE(WaitFor(20, [&] { return IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its next repaint
+
+  // What the window shows, as the shared logic reads it.
+  PaintInputs in;
+  in.state = HandDealt;
+  in.bet = 5;
+  in.snapshot = dealt;
+  in.alwaysHint = Settings{}.AlwaysHint;
+  in.betValue = -1;
+  in.hands = ControlText(window_, IDC_HANDS_TEXT);
+  in.tokens = ControlText(window_, IDC_TOKENS_TEXT);
+  in.best = ControlText(window_, IDC_BEST_TEXT);
+  in.status = ControlText(window_, IDC_STATUS_TEXT);
+  in.elapsed = ControlText(window_, IDC_ELAPSED_TEXT);
+  PanelBitmaps bitmaps;
+  ASSERT_TRUE(bitmaps.Load());
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(window_, &client));
+  const int width = client.right, height = client.bottom;
+  const DisplayScene scene = BuildDisplayScene(in, bitmaps.Sizes(), width, height);
+  ScenePixels expected(width, height, PixelOf(kMissingBackgroundColour));
+  PaintScene(scene, bitmaps, expected);
+  // The lettering too: it gives the Qt front's text pixels (tests/ui/window/FrontsAgreeTest).
+  ScenePixels lettered = expected;
+  SceneLettering lettering;
+  ASSERT_TRUE(lettering.LoadCompiledIn());
+  lettering.DrawAll(scene, lettered);
+
+  // The face as it is on screen.
+  SetForegroundWindow(window_);
+  const WindowId id = static_cast<WindowId>(reinterpret_cast<ULONG_PTR>(window_) & 0xffffffffu);
+  PixelRows shown;
+  ASSERT_TRUE(port->Capture(id, PortRect{0, 0, width, height}, shown));
+  ASSERT_EQ(shown.width, width);
+  ASSERT_EQ(shown.height, height);
+  SaveBmp(shown, dir_ / "window-face.bmp");
+  if (const char* keep = std::getenv("QUILLON_TEST_SHOT")) SaveBmp(shown, keep);
+
+  // Left out: the buttons over the face; and, for the comparison without lettering, every
+  // text run's ink.
+  std::vector<SceneRect> buttons, texts;
+  int arrows = 0, cards = 0;
+  for (const SceneItem& item : scene.items) {
+    if (const auto* text = std::get_if<SceneText>(&item)) texts.push_back(text->ink);
+    if (std::holds_alternative<SceneArrow>(item)) ++arrows;
+    if (std::holds_alternative<SceneCard>(item)) ++cards;
+  }
+  EXPECT_EQ(cards, 5);
+  // The hint always shows: arrows over the cards to toggle, or over the DRAW picture.
+  EXPECT_GE(arrows, 1);
+  for (const WindowButton& b : kWindowButtons) {
+    HWND button = GetDlgItem(window_, b.id);
+    if (button == nullptr || !IsWindowVisible(button)) continue;
+    RECT r{};
+    GetWindowRect(button, &r);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+    buttons.push_back(SceneRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  const auto inside = [](const std::vector<SceneRect>& rects, int x, int y) {
+    for (const SceneRect& r : rects) {
+      if (x >= r.x && x < r.right() && y >= r.y && y < r.bottom()) return true;
+    }
+    return false;
+  };
+  int compared = 0, differing = 0, differingLettered = 0;
+  std::string firstDifferences;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (inside(buttons, x, y)) continue;
+      const std::uint8_t* shownBgr =
+          &shown.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) * 3];
+      const std::uint32_t onScreen = 0xff000000u | (std::uint32_t{shownBgr[2]} << 16) |
+                                     (std::uint32_t{shownBgr[1]} << 8) | shownBgr[0];
+      differingLettered += onScreen != lettered.At(x, y);
+      if (inside(texts, x, y)) continue;
+      ++compared;
+      const std::uint8_t* bgr =
+          &shown.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)) * 3];
+      const std::uint32_t got = 0xff000000u | (std::uint32_t{bgr[2]} << 16) |
+                                (std::uint32_t{bgr[1]} << 8) | bgr[0];
+      if (got != expected.At(x, y)) {
+        if (++differing <= 5) {
+          char line[96];
+          std::snprintf(line, sizeof line, " (%d,%d) %08x!=%08x", x, y, got, expected.At(x, y));
+          firstDifferences += line;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, width * height / 2);
+  EXPECT_EQ(differing, 0) << "of " << compared << " pixels:" << firstDifferences;
+  EXPECT_EQ(differingLettered, 0) << "with the texts";
+  monitor.Stop();
+}
+
+// Program options opened from the menu and changed with the pointer and the keyboard: one
+// step slower and a bet of 2, then OK. The file beside the program holds the new values and
+// every line the dialog did not change, byte for byte; a read-only file is told and kept.
+class OptionsByInputTest : public AssistantWindowTest {
+ protected:
+  // Options > Program options, clicked.
+  HWND OpenOptions() {
+    // The menu bar lies right above the client area; "Options" is its first item.
+    POINT client{0, 0};
+    if (!ClientToScreen(window_, &client)) return nullptr;
+    SetForegroundWindow(window_);
+    ClickAt(client.x + 20, client.y - GetSystemMetrics(SM_CYMENU) / 2);
+    HWND popup = nullptr;
+    if (!WaitFor(10, [&] {
+          popup = FindWindowW(L"#32768", nullptr);
+          return popup != nullptr && IsWindowVisible(popup);
+        })) {
+      return nullptr;
+    }
+    RECT r{};
+    GetWindowRect(popup, &r);
+    ClickAt(r.left + 30, r.top + GetSystemMetrics(SM_CYMENUSIZE) / 2 + 3);
+    HWND dialog = nullptr;
+    WaitFor(10, [&] {
+      dialog = FindWindowW(L"#32770", L"Program options");
+      return dialog != nullptr && IsWindowVisible(dialog);
+    });
+    return dialog;
+  }
+
+  // One page (one step) slower on the slider, then bet value 2 from the list, then OK.
+  void SlowerAndBetTwo(HWND dialog) {
+    // A click in the slider's channel well right of its thumb moves it by one page.
+    HWND speed = GetDlgItem(dialog, IDC_SPEED);
+    const LRESULT position = SendMessageW(speed, TBM_GETPOS, 0, 0);
+    RECT slider{};
+    GetWindowRect(speed, &slider);
+    ASSERT_TRUE(ClickAt(slider.left + (slider.right - slider.left) * 3 / 4,
+                        slider.top + (slider.bottom - slider.top) / 3));
+    ASSERT_TRUE(WaitFor(10, [&] { return SendMessageW(speed, TBM_GETPOS, 0, 0) == position + 1; }))
+        << "the slider stayed at " << SendMessageW(speed, TBM_GETPOS, 0, 0);
+    ASSERT_TRUE(ClickOn(GetDlgItem(dialog, IDC_BET_VALUE)));
+    ASSERT_TRUE(ClickOn(GetDlgItem(dialog, IDC_BET_LIST)));
+    HWND list = nullptr;
+    ASSERT_TRUE(WaitFor(10, [&] {
+      list = FindWindowW(L"ComboLBox", nullptr);
+      return list != nullptr && IsWindowVisible(list);
+    })) << "the bet list did not open";
+    // The second entry of the open list, "2".
+    RECT open{};
+    GetWindowRect(list, &open);
+    const auto item = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(item, 0);
+    ASSERT_TRUE(ClickAt(open.left + 10, open.top + item + item / 2 + 1));
+    ASSERT_TRUE(WaitFor(10, [&] {
+      return SendDlgItemMessageW(dialog, IDC_BET_LIST, CB_GETDROPPEDSTATE, 0, 0) == 0;
+    }));
+    ASSERT_EQ(SendDlgItemMessageW(dialog, IDC_BET_LIST, CB_GETCURSEL, 0, 0), 1);
+    ASSERT_TRUE(ClickOn(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitFor(10, [&] { return IsWindow(dialog) == FALSE; })) << "OK left it open";
+  }
+
+  const std::string original_ =
+      "; my own notes, kept\r\n"
+      "[SPEED]\r\nPlaySpeed:=1000\r\n"
+      "[GENERAL]\r\nAlwaysHint:=1\r\nAlwaysOnTop:=1\r\nMyOwnKey:=  spaced  \r\n"
+      "\r\n[GAME]\r\nBetValue:=-1\r\n"
+      "[ELSEWHERE]\nlf only=yes\n";
+};
+
+TEST_F(OptionsByInputTest, OkWritesTheNewValuesAndKeepsEveryUntouchedLine) {
+  WriteSettings(original_);
+  Settings before;
+  LoadSettings(before, dir_ / "Brisolt.ini");
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND dialog = OpenOptions();
+  ASSERT_NE(dialog, nullptr) << "the options dialog did not open";
+  wchar_t caption[64] = {};
+  GetDlgItemTextW(dialog, IDC_SPEED_GROUP, caption, 64);
+  EXPECT_EQ(Utf8FromWide(caption), "Play Speed 3");
+  EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_BET_MAX), UINT{BST_CHECKED});
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SOUND_FILE)));
+  ASSERT_NO_FATAL_FAILURE(SlowerAndBetTwo(dialog));
+  // The window saves once the dialog has ended.
+  ASSERT_TRUE(WaitFor(10, [&] { return test::ReadAll(dir_ / "Brisolt.ini") != original_; }))
+      << "nothing was saved";
+
+  const std::string saved = test::ReadAll(dir_ / "Brisolt.ini");
+  Settings after;
+  ASSERT_TRUE(LoadSettings(after, dir_ / "Brisolt.ini"));
+  EXPECT_EQ(after.PlaySpeed, 1500) << saved;
+  EXPECT_EQ(after.BetValue, 2) << saved;
+  Settings expected = before;
+  expected.PlaySpeed = 1500;
+  expected.BetValue = 2;
+  EXPECT_EQ(after, expected) << saved;
+  // Every line but the two changed ones is there, in order, byte for byte.
+  const std::vector<std::string> written = Lines(saved);
+  std::size_t at = 0;
+  for (const std::string& line : Lines(original_)) {
+    if (line.starts_with("PlaySpeed:=") || line.starts_with("BetValue:=")) continue;
+    while (at < written.size() && written[at] != line) ++at;
+    EXPECT_LT(at, written.size()) << "lost: [" << line << "] in\n" << saved;
+    if (at < written.size()) ++at;
+  }
+}
+
+TEST_F(OptionsByInputTest, AReadOnlyFileIsToldAndKept) {
+  WriteSettings(original_);
+  ASSERT_TRUE(SetFileAttributesW((dir_ / "Brisolt.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND dialog = OpenOptions();
+  ASSERT_NE(dialog, nullptr) << "the options dialog did not open";
+  ASSERT_NO_FATAL_FAILURE(SlowerAndBetTwo(dialog));
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    box = FindWindowW(L"#32770", L"Quillon");
+    return box != nullptr && IsWindowVisible(box);
+  })) << "no message after the failed save";
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xffff, text, 1024);  // a message box's text
+  const std::string said = Utf8FromWide(text);
+  EXPECT_NE(said.find((dir_ / "Brisolt.ini").string()), std::string::npos) << said;
+  ASSERT_TRUE(ClickOn(GetDlgItem(box, IDOK)));
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindow(box) == FALSE; }));
+  SetFileAttributesW((dir_ / "Brisolt.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(test::ReadAll(dir_ / "Brisolt.ini"), original_);
+}
+
+// A second start finds the first window, brings it back from the taskbar and exits 0; the
+// first goes on.
+TEST_F(AssistantWindowTest, SecondStartBringsTheFirstForwardAndExits) {
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return IsIconic(window_) != FALSE; }));
+  ASSERT_TRUE(second_.Start({exe_.string()}, (dir_ / "second.log").string()));
+  const std::optional<int> status = second_.WaitExit(60);
+  const std::string said = test::ReadAll(dir_ / "second.log");
+  ASSERT_TRUE(status.has_value()) << "the second start kept running:\n" << said;
+  EXPECT_EQ(*status, 0) << said;
+  EXPECT_NE(said.find("quillon: already running for this user; brought its window to the front"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(WaitFor(10, [&] { return IsIconic(window_) == FALSE && IsWindowVisible(window_); }));
+  EXPECT_EQ(FindWindowExW(nullptr, window_, L"" QUILLON_WINDOW_CLASS, nullptr), nullptr)
+      << "a second window opened";
+  EXPECT_FALSE(assistant_.WaitExit(0).has_value()) << "the first window closed";
+}
+
+// The desktop's icon for the window while it is in the tray: the one Wine docks into the X
+// desktop's tray, or else Wine's own tray window where the desktop has no tray.
+HWND TrayIconWindow() {
+  struct Search {
+    HWND found = nullptr;
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM self) {
+      wchar_t name[64] = {};
+      GetClassNameW(hwnd, name, 64);
+      auto* search = reinterpret_cast<Search*>(self);
+      if (std::wstring(name) == L"__winex11_tray_icon") search->found = hwnd;
+      if (search->found == nullptr) EnumChildWindows(hwnd, Visit, self);
+      return search->found == nullptr;
+    }
+  } search;
+  EnumWindows(Search::Visit, reinterpret_cast<LPARAM>(&search));
+  if (search.found != nullptr) return search.found;
+  HWND standalone = FindWindowW(L"Shell_TrayWnd", nullptr);
+  return standalone != nullptr && IsWindowVisible(standalone) ? standalone : nullptr;
+}
+
+// Minimised with "Minimize to tray" on, the window hides behind an icon in the desktop's
+// tray; the icon's menu brings it back, and the icon goes. The pointer cannot reach an icon
+// docked in this desktop's X tray, so its right click is handed to Wine's icon window as the
+// window system would; the menu item is clicked with real input.
+TEST_F(AssistantWindowTest, MinimizedToTrayAndRestoredFromTheIconsMenu) {
+  WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  ASSERT_EQ(TrayIconWindow(), nullptr) << "an icon before the window went to the tray";
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) == FALSE; }))
+      << "the window stayed on the desktop";
+  HWND icon = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] { return (icon = TrayIconWindow()) != nullptr; }))
+      << "no icon in the tray";
+  const LPARAM at = MAKELPARAM(4, 4);
+  PostMessageW(icon, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  PostMessageW(icon, WM_RBUTTONUP, 0, at);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    menu = FindWindowW(L"#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu);
+  })) << "the icon's menu did not open";
+  RECT m{};
+  GetWindowRect(menu, &m);
+  ASSERT_TRUE(ClickAt(m.left + 30, m.top + GetSystemMetrics(SM_CYMENUSIZE) / 2 + 3));  // Restore
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) && !IsIconic(window_); }))
+      << "Restore left the window hidden";
+  EXPECT_TRUE(WaitFor(10, [&] { return TrayIconWindow() == nullptr; })) << "the icon stayed";
+
+  // Back in the tray, a second start brings it out too.
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return !IsWindowVisible(window_) && TrayIconWindow(); }));
+  ASSERT_TRUE(second_.Start({exe_.string()}, (dir_ / "second.log").string()));
+  const std::optional<int> status = second_.WaitExit(60);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0) << test::ReadAll(dir_ / "second.log");
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) && !IsIconic(window_); }))
+      << "the second start left the window in the tray";
+  EXPECT_TRUE(WaitFor(10, [&] { return TrayIconWindow() == nullptr; })) << "the icon stayed";
+}
+
+// --references names the folder of reference bitmaps: a file there that is no bitmap is told
+// and left out, and the window opens and closes as usual.
+TEST_F(AssistantWindowTest, ReferencesFolderIsReadAndABadFileIsTold) {
+  const fs::path refs = dir_ / "my refs";
+  fs::create_directories(refs);
+  std::ofstream(refs / "logo.bmp", std::ios::binary) << "not a bitmap";
+  ASSERT_TRUE(assistant_.Start({exe_.string(), "--references", refs.string()},
+                               (dir_ / "quillon.log").string()));
+  ASSERT_TRUE(WaitFor(60, [&] {
+    window_ = FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr);
+    return window_ != nullptr && IsWindowVisible(window_);
+  })) << Log();
+  const std::string said = Log();
+  EXPECT_NE(said.find("my refs/logo.bmp: not a 24-bit uncompressed BMP; using the compiled-in one"),
+            std::string::npos)
+      << said;
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  const std::optional<int> status = assistant_.WaitExit(30);
+  ASSERT_TRUE(status.has_value()) << "the window did not close";
+  EXPECT_EQ(*status, 0);
+}
+
+// The menus and the string table compiled into quillon.exe are the shared ones, item by item
+// and text by text.
+TEST(AssistantResources, MenusAndStringsAreTheSharedOnes) {
+  HMODULE exe = LoadLibraryExW(std::filesystem::path(QUILLON_EXE).c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr) << GetLastError();
+  const auto text = [](HMENU menu, UINT position) {
+    wchar_t buffer[128] = {};
+    GetMenuStringW(menu, position, buffer, 128, MF_BYPOSITION);
+    return Utf8FromWide(buffer);
+  };
+  const auto sameItems = [&](HMENU menu, std::span<const MenuItem> items) {
+    ASSERT_EQ(GetMenuItemCount(menu), static_cast<int>(items.size()));
+    for (UINT i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (items[i].id == 0) {
+        EXPECT_NE(GetMenuState(menu, i, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+        continue;
+      }
+      EXPECT_EQ(GetMenuItemID(menu, static_cast<int>(i)), static_cast<UINT>(items[i].id));
+      EXPECT_EQ(text(menu, i), items[i].text);
+    }
+  };
+  HMENU bar = LoadMenuW(exe, MAKEINTRESOURCEW(IDR_MAIN_MENU));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(GetMenuItemCount(bar), static_cast<int>(MainMenus().size()));
+  for (UINT i = 0; i < MainMenus().size(); ++i) {
+    SCOPED_TRACE(MainMenus()[i].title);
+    EXPECT_EQ(text(bar, i), MainMenus()[i].title);
+    sameItems(GetSubMenu(bar, static_cast<int>(i)), MainMenus()[i].items);
+  }
+  DestroyMenu(bar);
+  HMENU tray = LoadMenuW(exe, MAKEINTRESOURCEW(IDR_TRAY_MENU));
+  ASSERT_NE(tray, nullptr);
+  sameItems(GetSubMenu(tray, 0), TrayMenuItems());
+  DestroyMenu(tray);
+  for (const StringEntry& entry : kStringTable) {
+    wchar_t buffer[512] = {};
+    LoadStringW(exe, static_cast<UINT>(entry.id), buffer, 512);
+    EXPECT_EQ(Utf8FromWide(buffer), entry.text) << entry.id;
+  }
+  FreeLibrary(exe);
+}
+
+// --help, --version and usage errors answer on the files the program was started with.
+TEST_F(AssistantWindowTest, CommandLineAnswersWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: quillon [--ticker-url URL] [--references DIR]\n"},
+      {{"-V"}, 0, "quillon " QUILLON_VERSION "\nLicence: MIT\n"},
+      {{"--bogus"}, 2, "quillon: unknown option \"--bogus\"\nTry 'quillon --help'"},
+      {{"-style", "fusion"}, 2, "quillon: unknown option \"-style\""},
+      {{"--history", "none"}, 2, "quillon: unknown option \"--history\""},
+      {{"--references"}, 2, "quillon: --references needs a folder"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {exe_.string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const fs::path log = dir_ / ("out" + std::to_string(++n) + ".log");
+    test::WinProcess run;
+    ASSERT_TRUE(run.Start(argv, log.string()));
+    const std::optional<int> status = run.WaitExit(60);
+    ASSERT_TRUE(status.has_value()) << c.args[0] << " opened something";
+    EXPECT_EQ(*status, c.status) << c.args[0];
+    // Text written on Windows ends its lines with CR LF.
+    std::string said = test::ReadAll(log);
+    std::erase(said, '\r');
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ": " << said;
+  }
+  EXPECT_EQ(FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace quillon

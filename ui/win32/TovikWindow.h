@@ -1,0 +1,103 @@
+// CTovikWindow: the assistant's one window on Windows, a dialog made from its template in
+// the program's resources. It is the game monitor's sink, runs the autoplay controller on the
+// monitor's notifications, places the six skinned buttons by the shared layout and paints the
+// DISPLAY, STATS and status panels: the shared scene painted into a DIB and copied to the
+// window with GDI.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "control/AutoplayController.h"
+#include "control/HoldAdvisor.h"
+#include "control/MonitorSurface.h"
+#include "monitor/GameMonitor.h"
+#include "settings/Settings.h"
+#include "window/FaceInputs.h"
+#include "window/SceneLettering.h"
+#include "window/ScenePainter.h"
+#include "window/WindowLayout.h"
+#include "window/WindowMessages.h"
+
+namespace quillon {
+
+class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
+ public:
+  // The monitor must outlive the window; the window starts it when it opens and stops it
+  // when it closes.
+  CTovikWindow(HINSTANCE instance, MonitorSurface& monitor, std::filesystem::path settingsFile);
+  ~CTovikWindow() override;
+  CTovikWindow(const CTovikWindow&) = delete;
+  CTovikWindow& operator=(const CTovikWindow&) = delete;
+
+  // Makes the window from its template and shows it; false when it cannot be made.
+  bool Create();
+  HWND hwnd() const { return hwnd_; }
+  // The message a later start of the program posts to bring this window back.
+  static UINT ShowWindowMessage();
+  // Runs the thread's message loop until the window is closed.
+  int RunMessageLoop();
+
+  // Monitor thread: hands the notification to the window thread and returns at once.
+  void OnGameState(std::int32_t state, bool changed) override;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR id, DWORD_PTR data);
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void OnInitDialog();
+  void OnDestroy();
+  void OnPaint();
+  void OnCommand(int id);
+  void DrawButton(const DRAWITEMSTRUCT& item);
+  void OnProgramOptions();
+  void ApplyWindowSettings();
+  void ReportPayTableProblem();
+  void RestoreWindow();
+  // Hides the window behind an icon in the notification area; false where there is none.
+  bool MinimizeToTray();
+  void RemoveTrayIcon();
+  void OnTrayMenu();
+  PaintInputs CollectPaintInputs();
+  // The hidden copies of the status, hands and tokens texts.
+  void UpdateTextCopies(const PaintInputs& in);
+
+  // ControllerHost
+  std::uint32_t TickCount() override { return GetTickCount(); }
+  PortPoint CursorPos() override;
+  void StartTimer1() override;
+  void KillTimer1() override;
+  void UpdateLayout() override;
+  void InvalidateAll() override;
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  HICON icon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  std::filesystem::path settingsFile_;
+  Settings settings_;
+  MonitorSurface& monitor_;
+  HoldAdvisor advisor_;
+  AutoplayController controller_;
+  PanelBitmaps bitmaps_;
+  SceneLettering lettering_;
+  int faceWidth_ = kDefaultFaceWidth, faceHeight_ = kDefaultFaceHeight;
+  bool collapsed_ = false;
+  bool timer1_ = false;
+  bool destroyed_ = false;
+  bool trayIcon_ = false;
+  HWND hoverButton_ = nullptr;  // the button the pointer is over, if any
+  std::optional<PaintInputs> lastPainted_;
+  PayTableProblemNotice tableProblemNotice_;
+};
+
+}  // namespace quillon
