@@ -642,7 +642,9 @@ TEST_F(AssistantWindowTest, ReferencesFolderIsReadAndABadFileIsTold) {
     return window_ != nullptr && IsWindowVisible(window_);
   })) << Log();
   const std::string said = Log();
-  EXPECT_NE(said.find("my refs/logo.bmp: not a 24-bit uncompressed BMP; using the compiled-in one"),
+  // The path as Windows writes it, its backslashes escaped in the message.
+  EXPECT_NE(said.find("my refs\\\\logo.bmp: not a 24-bit uncompressed BMP; using the compiled-in "
+                      "one"),
             std::string::npos)
       << said;
   PostMessageW(window_, WM_CLOSE, 0, 0);

@@ -163,7 +163,7 @@ TEST_P(InstallerTest, InstallsRunsAndUninstallsLeavingTheUsersFiles) {
 
   // The installed programs run from there.
   for (const std::string& name : names) {
-    if (!name.ends_with(".exe") || name == "quillon.exe") continue;
+    if (!name.ends_with(".exe")) continue;
     const fs::path out = work / (name + ".version.txt");
     const std::wstring command = L"\"" + (folder / name).wstring() + L"\" --version";
     EXPECT_EQ(RunCommand(command, out, 60), std::optional<int>(0)) << name;
