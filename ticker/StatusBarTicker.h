@@ -48,10 +48,12 @@ class StatusBarTicker {
 
   // Configures the ticker on the window thread, before its thread starts.
   void Init(QWidget* parent, const std::string& address);
+  // The same without a parent widget: address, tags, colours; `lastError` cleared.
+  void Configure(const std::string& address);
 
-  // Downloads `url` into `out` (the text ends at its first NUL byte), through the download
-  // module, loaded for the download and unloaded after it. On failure (the module missing
-  // too) sets `lastError` and returns false.
+  // Downloads `url` into `out` (the text ends at its first NUL byte): through the helper
+  // program on Linux, with WinHTTP on Windows. On failure (the helper missing too) sets
+  // `lastError` and returns false.
   bool LoadTickerFile(std::string& out);
 
   // Cuts `text` into records, five non-empty lines each. Stops at a date-time line that

@@ -1,6 +1,5 @@
-// The ticker thread's work up to the hand-over: the download (by the helper program
-// quillon-fetch, run for each download) and the parse. The file is kept in memory: nothing is
-// written to disk.
+// The ticker's download on Linux: by the helper program quillon-fetch, run for each
+// download. The file is kept in memory: nothing is written to disk.
 #include <chrono>
 #include <string>
 
@@ -42,20 +41,6 @@ bool StatusBarTicker::LoadTickerFile(std::string& out) {
   if (nul != std::string::npos) body.resize(nul);
   out = std::move(body);
   return true;
-}
-
-int RunTickerThread(StatusBarTicker* ticker, const TickerHandOver& handOver) {
-  if (ticker == nullptr) return 1;
-  std::string text;
-  if (!ticker->LoadTickerFile(text)) return 1;
-  std::vector<TickerRecord> records;
-  StatusBarTicker::ParseTickerFile(text, records);
-  if (records.empty()) {
-    ticker->lastError = kTickerFileEmpty;
-    return 1;
-  }
-  if (handOver) handOver(std::move(records));
-  return 0;
 }
 
 }  // namespace quillon

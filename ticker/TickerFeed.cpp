@@ -1,4 +1,5 @@
-// Parsing the ticker file and building the scrolled text from its records.
+// Parsing the ticker file, building the scrolled text from its records, and the ticker
+// thread's work around the download.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -75,6 +76,10 @@ StatusBarTicker& TheTicker() { return g_ticker.ticker; }
 
 void StatusBarTicker::Init(QWidget* parent, const std::string& address) {
   parentWnd = parent;
+  Configure(address);
+}
+
+void StatusBarTicker::Configure(const std::string& address) {
   placeholderId = kTickerPlaceholderId;
   url = address;
   tags = TickerTags();
@@ -183,6 +188,20 @@ void StatusBarTicker::BuildTickerText(const std::vector<TickerRecord>& records, 
     if (!out.empty()) out += " ... ";
     out += record.text;
   }
+}
+
+int RunTickerThread(StatusBarTicker* ticker, const TickerHandOver& handOver) {
+  if (ticker == nullptr) return 1;
+  std::string text;
+  if (!ticker->LoadTickerFile(text)) return 1;
+  std::vector<TickerRecord> records;
+  StatusBarTicker::ParseTickerFile(text, records);
+  if (records.empty()) {
+    ticker->lastError = kTickerFileEmpty;
+    return 1;
+  }
+  if (handOver) handOver(std::move(records));
+  return 0;
 }
 
 }  // namespace quillon

@@ -2,6 +2,9 @@
 // itself): started as a real process, driven with real pointer input, and checked against the
 // table's hand log, its own hidden text copies and, for the DISPLAY panel, the shared scene
 // painted by ScenePainter.
+// Winsock's header before windows.h, which would bring the old one.
+#include "tests/win32/LoopbackHttp.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -170,8 +173,10 @@ class AssistantWindowTest : public ::testing::Test {
   }
 
   // Starts the assistant and puts its window beside the table's, where it hides none of it.
-  void StartAssistant() {
-    ASSERT_TRUE(assistant_.Start({exe_.string()}, (dir_ / "quillon.log").string()));
+  void StartAssistant(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv{exe_.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    ASSERT_TRUE(assistant_.Start(argv, (dir_ / "quillon.log").string()));
     ASSERT_TRUE(WaitFor(60, [&] {
       window_ = FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr);
       return window_ != nullptr && IsWindowVisible(window_);
@@ -651,6 +656,109 @@ TEST_F(AssistantWindowTest, ReferencesFolderIsReadAndABadFileIsTold) {
   const std::optional<int> status = assistant_.WaitExit(30);
   ASSERT_TRUE(status.has_value()) << "the window did not close";
   EXPECT_EQ(*status, 0);
+}
+
+// The news ticker's file from a loopback server (plain http, allowed for an address given on
+// the command line): its text is in the strip at the right end of the status strip, white on
+// red, and in the strip's hidden copy.
+TEST_F(AssistantWindowTest, TickerFromALoopbackServerIsShownInTheStrip) {
+  const std::string text = "Quillon news over loopback";
+  test::LoopbackHttp server("1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\n" + text +
+                                "\r\n",
+                            true);
+  ASSERT_NE(server.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", server.Url("/tickertext/ticker.txt")}));
+  ASSERT_TRUE(WaitFor(60, [&] { return ControlText(window_, IDC_TICKER_TEXT) == text; }))
+      << "ticker text '" << ControlText(window_, IDC_TICKER_TEXT) << "', error '"
+      << ControlText(window_, IDC_TICKER_ERROR) << "'\n" << Log();
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(ControlText(window_, IDC_TICKER_ERROR), "");
+
+  HWND strip = FindWindowExW(window_, nullptr, L"QuillonTickerBand", nullptr);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_TRUE(IsWindowVisible(strip));
+  RECT r{};
+  GetWindowRect(strip, &r);
+  POINT corner{r.left, r.top};
+  ScreenToClient(window_, &corner);
+  const TickerPlace place = TickerPlaceIn(kDefaultFaceWidth, kDefaultFaceHeight);
+  EXPECT_EQ(corner.x, place.x);
+  EXPECT_EQ(corner.y, place.y);
+  EXPECT_EQ(r.right - r.left, place.width);
+  EXPECT_EQ(r.bottom - r.top, place.height);
+
+  // On screen: a red band with white lettering in it.
+  SetForegroundWindow(window_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its next repaint
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  const WindowId id = static_cast<WindowId>(reinterpret_cast<ULONG_PTR>(window_) & 0xffffffffu);
+  PixelRows shown;
+  ASSERT_TRUE(port->Capture(id, PortRect{place.x, place.y, place.x + place.width, place.y + place.height}, shown));
+  int red = 0, white = 0;
+  for (std::size_t i = 0; i + 2 < shown.bgr.size(); i += 3) {
+    const int b = shown.bgr[i], g = shown.bgr[i + 1], rr = shown.bgr[i + 2];
+    if (rr == 255 && g == 0 && b == 0) ++red;
+    if (rr == 255 && g == 255 && b == 255) ++white;
+  }
+  const int pixels = place.width * place.height;
+  EXPECT_GT(red, pixels / 2) << red << " red of " << pixels;
+  EXPECT_GT(white, 10) << white << " white of " << pixels;
+  if (const char* keep = std::getenv("QUILLON_TEST_SHOT")) SaveBmp(shown, keep);
+
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  const std::optional<int> status = assistant_.WaitExit(30);
+  ASSERT_TRUE(status.has_value()) << "the window did not close";
+  EXPECT_EQ(*status, 0);
+}
+
+// A download that fails shows nothing: no strip, no text, the failure's text left for
+// inspection, and the window works on (its status reads, it closes as usual).
+TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
+  const std::string record = "1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\nnews\r\n";
+  // The largest file taken is 1 MiB: one byte more, announced or not, fails.
+  std::string tooLarge = record;
+  tooLarge.resize((1u << 20) + 1, ' ');
+  struct Case {
+    const char* name;
+    std::string body;  // empty: nothing listens
+    bool announceLength;
+  };
+  const Case cases[] = {
+      {"a file too large, its length announced", tooLarge, true},
+      {"a file too large, its length not announced", tooLarge, false},
+      {"a refused connection", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<test::LoopbackHttp> server;
+    std::string url;
+    if (c.body.empty()) {
+      const int port = test::LoopbackHttp::RefusingPort();
+      ASSERT_NE(port, 0);
+      url = "http://127.0.0.1:" + std::to_string(port) + "/ticker.txt";
+    } else {
+      server.emplace(c.body, c.announceLength);
+      ASSERT_NE(server->port(), 0);
+      url = server->Url("/ticker.txt");
+    }
+    ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", url}));
+    ASSERT_TRUE(WaitFor(90, [&] {
+      return ControlText(window_, IDC_TICKER_ERROR) == "Failed to download ticker file";
+    })) << "error '" << ControlText(window_, IDC_TICKER_ERROR) << "'\n" << Log();
+    if (server) {
+      EXPECT_EQ(server->requests(), 1);
+    }
+    EXPECT_EQ(ControlText(window_, IDC_TICKER_TEXT), "");
+    EXPECT_EQ(FindWindowExW(window_, nullptr, L"QuillonTickerBand", nullptr), nullptr);
+    const std::string status = ControlText(window_, IDC_STATUS_TEXT);  // the window answers
+    EXPECT_FALSE(status.empty() || status[0] == '<') << status;
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    const std::optional<int> exit = assistant_.WaitExit(30);
+    ASSERT_TRUE(exit.has_value()) << "the window did not close";
+    EXPECT_EQ(*exit, 0);
+  }
 }
 
 // The menus and the string table compiled into quillon.exe are the shared ones, item by item

@@ -45,6 +45,9 @@
 #define IDC_TOKENS_TEXT 1103
 #define IDC_BEST_TEXT 1104
 #define IDC_ELAPSED_TEXT 1105
+// The news ticker's text while its strip is up, and why the ticker failed when it did.
+#define IDC_TICKER_TEXT 1106
+#define IDC_TICKER_ERROR 1107
 
 // The about box's controls (the Qt front's CAboutDlg uses the same ids).
 #define IDC_EMAIL_LINK 1020

@@ -32,6 +32,7 @@ namespace {
 constexpr UINT kMonitorNotifyMessage = WM_APP + 1;  // wParam: state, lParam: changed
 constexpr UINT kAdvisorReadyMessage = WM_APP + 2;
 constexpr UINT kTrayMessage = WM_APP + 3;  // the tray icon's mouse notifications
+constexpr UINT kTickerMessage = WM_APP + 4;  // lParam: the records, or 0 after a failure
 constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
 
@@ -147,6 +148,9 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       controller_.OnMonitorNotify(static_cast<std::int32_t>(wParam),
                                   static_cast<std::int32_t>(lParam));
       return TRUE;
+    case kTickerMessage:
+      OnTickerDone(reinterpret_cast<std::vector<TickerRecord>*>(lParam));
+      return TRUE;
     case kAdvisorReadyMessage:
       InvalidateAll();
       ReportPayTableProblem();
@@ -243,6 +247,38 @@ void CTovikWindow::OnInitDialog() {
   }
 
   monitor_.Start(this);
+  StartNewsTicker();
+}
+
+void CTovikWindow::SetTickerAddress(std::string address, bool fromCommandLine) {
+  tickerAddress_ = std::move(address);
+  tickerFromCommandLine_ = fromCommandLine;
+}
+
+void CTovikWindow::StartNewsTicker() {
+  std::vector<std::string>& tags = TickerTags();
+  for (const char* tag : {"ALL", "DOVIZIZIVEZI", "CARD", "LUMO"}) tags.emplace_back(tag);
+  // The ticker runs at most once per program run, and not at all with Ctrl held at start.
+  static bool started = false;
+  if (started || tickerAddress_.empty() || (GetKeyState(VK_CONTROL) & 0x8000) != 0) return;
+  started = true;
+  StatusBarTicker& ticker = TheTicker();
+  ticker.Configure(tickerAddress_);
+  ticker.allowPlainHttp = tickerFromCommandLine_;
+  StartTickerThread(ticker, hwnd_, kTickerMessage);
+}
+
+void CTovikWindow::OnTickerDone(std::vector<TickerRecord>* records) {
+  const std::unique_ptr<std::vector<TickerRecord>> owned(records);
+  if (!owned) {
+    SetDlgItemTextW(hwnd_, IDC_TICKER_ERROR, WideFromUtf8(TheTicker().lastError).c_str());
+    return;
+  }
+  // The strip takes the place the Qt front's placeholder has, at the status strip's right end.
+  const TickerPlace place = TickerPlaceIn(faceWidth_, faceHeight_);
+  const RECT rect{place.x, place.y, place.x + place.width, place.y + place.height};
+  tickerBand_ = std::make_unique<TickerBand>(hwnd_, rect, TheTicker(), std::move(*owned),
+                                             GetDlgItem(hwnd_, IDC_TICKER_TEXT));
 }
 
 void CTovikWindow::OnDestroy() {
@@ -253,6 +289,7 @@ void CTovikWindow::OnDestroy() {
   RemoveTrayIcon();
   monitor_.Stop();
   monitor_.SetHandSink(nullptr);
+  tickerBand_.reset();
 }
 
 void CTovikWindow::OnGameState(std::int32_t state, bool changed) {

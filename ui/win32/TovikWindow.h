@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "control/MonitorSurface.h"
 #include "monitor/GameMonitor.h"
 #include "settings/Settings.h"
+#include "ui/win32/TickerBand.h"
 #include "window/FaceInputs.h"
 #include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
@@ -36,6 +38,10 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   ~CTovikWindow() override;
   CTovikWindow(const CTovikWindow&) = delete;
   CTovikWindow& operator=(const CTovikWindow&) = delete;
+
+  // The news ticker's file; `fromCommandLine` marks an address the user gave, which may be
+  // plain http. Before Create; without it the ticker does not start.
+  void SetTickerAddress(std::string address, bool fromCommandLine);
 
   // Makes the window from its template and shows it; false when it cannot be made.
   bool Create();
@@ -67,6 +73,10 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   bool MinimizeToTray();
   void RemoveTrayIcon();
   void OnTrayMenu();
+  // Adds the ticker's tags and, unless Ctrl is held, starts its thread.
+  void StartNewsTicker();
+  // The ticker thread's end: the strip over its place, or the failure's text.
+  void OnTickerDone(std::vector<TickerRecord>* records);
   PaintInputs CollectPaintInputs();
   // The hidden copies of the status, hands and tokens texts.
   void UpdateTextCopies(const PaintInputs& in);
@@ -98,6 +108,9 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   HWND hoverButton_ = nullptr;  // the button the pointer is over, if any
   std::optional<PaintInputs> lastPainted_;
   PayTableProblemNotice tableProblemNotice_;
+  std::string tickerAddress_;
+  bool tickerFromCommandLine_ = false;
+  std::unique_ptr<TickerBand> tickerBand_;
 };
 
 }  // namespace quillon

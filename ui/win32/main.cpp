@@ -22,6 +22,7 @@
 #include "monitor/ReferenceSet.h"
 #include "platform/PlayerGuard.h"
 #include "platform/win32/Win32Desktop.h"
+#include "res/WebHosts.h"
 #include "settings/SettingsLocation.h"
 #include "ui/win32/TovikWindow.h"
 #include "window/AssistantCommandLine.h"
@@ -166,6 +167,11 @@ int Run(HINSTANCE instance) {
   CGameMonitor monitor(*port, referenceSet);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   CTovikWindow window(instance, surface, ChooseSettingsFile(programDir, folders));
+  if (options.tickerUrl) {
+    window.SetTickerAddress(*options.tickerUrl, true);
+  } else {
+    window.SetTickerAddress(TickerFileUrl(), false);
+  }
   if (!window.Create()) {
     ShowMessage("Quillon cannot open its window (error " + std::to_string(GetLastError()) + ")",
                 MB_ICONERROR);
