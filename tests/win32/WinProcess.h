@@ -72,6 +72,9 @@ class WinProcess {
     return static_cast<int>(code);
   }
 
+  // The running program's process handle; null when none was started.
+  HANDLE handle() const { return process_; }
+
   void Stop() {
     if (process_ == nullptr) return;
     if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
