@@ -10,22 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "window/FirstPaintNote.h"
 
-void NoteFirstPaint() {
-  static bool noted = false;
-  if (noted) return;
-  noted = true;
-  const char* path = std::getenv("QUILLON_FIRST_PAINT_FILE");
-  if (path == nullptr) return;
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  if (std::FILE* f = std::fopen(path, "w")) {
-    std::fprintf(
-        f, "%lld\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-    std::fclose(f);
-  }
-}
+namespace {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -34,7 +21,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       BeginPaint(window, &paint);
       FillRect(paint.hdc, &paint.rcPaint, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
       EndPaint(window, &paint);
-      NoteFirstPaint();
+      static bool noted = false;
+      if (!noted) quillon::NoteFirstPaint();
+      noted = true;
       return 0;
     }
     case WM_COMMAND:

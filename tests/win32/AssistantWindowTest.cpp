@@ -26,6 +26,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
 #include "tests/win32/WinProcess.h"
+#include "tests/win32/WaitFor.h"
 // After windows.h, which WinProcess.h brings.
 #include <commctrl.h>
 
@@ -43,14 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using test::WaitFor;
 
 // The advice quillon-hold gives (--batch): five digits, 1 for each card to hold.
 std::string Advice(const std::vector<std::string>& dealt) {

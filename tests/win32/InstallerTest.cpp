@@ -23,19 +23,13 @@
 #include <vector>
 
 #include "tests/support/FileBytes.h"
+#include "tests/win32/WaitFor.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
+using quillon::test::WaitFor;
 
 // Runs a command line exactly as given (the installer's /D= takes no quotes), its output into
 // `log`; the exit code, or nothing when it did not end within `seconds`.

@@ -23,6 +23,7 @@
 #include "platform/win32/Win32Desktop.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/HandLog.h"
+#include "tests/win32/WaitFor.h"
 #include "tests/win32/WinProcess.h"
 
 namespace quillon {
@@ -30,14 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using test::WaitFor;
 
 // Waits until a window of the game's canvas class is on the desktop.
 bool TableWindowShown(DesktopPort& port) {

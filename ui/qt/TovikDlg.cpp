@@ -26,6 +26,7 @@
 #include "ui/qt/Sound.h"
 #include "ui/qt/TrayMinimize.h"
 #include "window/FaceInputs.h"
+#include "window/FirstPaintNote.h"
 #ifdef QUILLON_HAS_HISTORY
 #include "history/HistoryLocation.h"
 #include "ui/qt/StatsWindow.h"
@@ -55,20 +56,6 @@ class FaceWidget final : public QWidget {
   }
 
  private:
-  // For the start-up benchmark: the monotonic time of the first paint, in nanoseconds, into
-  // the file that QUILLON_FIRST_PAINT_FILE names.
-  static void NoteFirstPaint() {
-    const char* path = std::getenv("QUILLON_FIRST_PAINT_FILE");
-    if (path == nullptr) return;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    if (std::FILE* f = std::fopen(path, "w")) {
-      std::fprintf(f, "%lld\n",
-                   static_cast<long long>(
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-      std::fclose(f);
-    }
-  }
-
   bool painted_ = false;
   CTovikDlg& window_;
 };

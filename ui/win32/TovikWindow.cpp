@@ -17,6 +17,7 @@
 #include "ui/win32/OptionsDlg.h"
 #include "ui/win32/Resource.h"
 #include "window/DisplayScene.h"
+#include "window/FirstPaintNote.h"
 #include "res/Strings.h"
 #include "window/MenuCommands.h"
 
@@ -35,19 +36,6 @@ constexpr UINT kTrayMessage = WM_APP + 3;  // the tray icon's mouse notification
 constexpr UINT kTickerMessage = WM_APP + 4;  // lParam: the records, or 0 after a failure
 constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
-
-// For the start-up benchmark: the time of the first paint, as the Qt front notes it.
-void NoteFirstPaint() {
-  const char* path = std::getenv("QUILLON_FIRST_PAINT_FILE");
-  if (path == nullptr) return;
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  if (std::FILE* f = std::fopen(path, "w")) {
-    std::fprintf(f, "%lld\n",
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-    std::fclose(f);
-  }
-}
 
 void Place(HWND button, const ButtonPlan& plan) {
   if (button == nullptr) return;
