@@ -390,7 +390,7 @@ TEST(LoadBmp, MalformedFilesFailAndLeaveTheImageEmpty) {
   } cases[] = {
       {"empty", [](auto& b) { b.clear(); }},
       {"header only", [](auto& b) { b.resize(54); }},
-      {"last row cut", [](auto& b) { b.resize(b.size() - 1); }},
+      {"last row cut", [](auto& b) { b.pop_back(); }},
       {"cut inside the info header", [](auto& b) { b.resize(30); }},
       {"bad magic", [](auto& b) { b[0] = 'X'; }},
       {"32 bits per pixel", [](auto& b) { Put16(b, 28, 32); }},
