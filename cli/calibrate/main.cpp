@@ -58,11 +58,11 @@ const char kUsage[] =
     "\n"
 #ifdef _WIN32
     "  --out DIR          where to write the set (default: %APPDATA%\\quillon\\references,\n"
-    "                     which quillon and quillon-watch read when it exists)\n"
+    "                     which quillon, quillon-watch and quillon-play read when it exists)\n"
 #else
     "  --display NAME     the X display of the game (default: $DISPLAY)\n"
     "  --out DIR          where to write the set (default: $XDG_DATA_HOME/quillon/references,\n"
-    "                     which quillon and quillon-watch read when it exists)\n"
+    "                     which quillon, quillon-watch and quillon-play read when it exists)\n"
 #endif
     "  --answers FILE     answers for scripts: one line per hand dealt, its five cards left\n"
     "                     to right and the token count shown, e.g. \"As Td 7c Jk 2h 999\"\n"
