@@ -100,6 +100,17 @@ PixelRows Blank(int width, int height) {
                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, 0)};
 }
 
+constexpr char kGameMoved[] =
+    "the game moved in its window (was the page scrolled, or the window resized?); keep it "
+    "still and run this again";
+
+std::string PointText(PortPoint p) {
+  std::string text = std::to_string(p.x);
+  text += ',';
+  text += std::to_string(p.y);
+  return text;
+}
+
 std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -207,6 +218,13 @@ bool Calibrator::CheckDeadline(std::string& error) {
                            " seconds ran out before every picture was seen");
   }
   if (!port_.Exists(canvas_)) return Fail(error, "the game window disappeared");
+  if (byPoint_ && !logo_.empty()) {
+    // A game inside a page stays only as long as the page stays put.
+    DibImage logo;
+    const PortRect area{layout::kLogoAt.x, layout::kLogoAt.y, layout::kLogoAt.x + logo_.width(),
+                        layout::kLogoAt.y + logo_.height()};
+    if (!Grab(area, logo) || !Same(logo_, logo)) return Fail(error, kGameMoved);
+  }
   return true;
 }
 
@@ -224,9 +242,195 @@ bool Calibrator::FindCanvas(std::string& error) {
                          ") is open: open the game on its betting screen first");
 }
 
+// ---------------------------------------------------------------------------------------
+// Finding the game from a point on its BET ONE button
+
+bool Calibrator::Settled(const PortRect& rect, DibImage& shown, std::string& error) {
+  const std::uint32_t since = port_.TickCount();
+  DibImage previous;
+  for (;;) {
+    if (!CheckDeadline(error)) return false;
+    DibImage now;
+    if (!Grab(rect, now)) return Fail(error, "the game's window cannot be captured");
+    if (Same(previous, now)) {
+      shown = std::move(now);
+      return true;
+    }
+    previous = std::move(now);
+    if (port_.TickCount() - since > options_.stuckLimitMs) {
+      return Fail(error, "the window at the point given did not stop changing for " +
+                             std::to_string(options_.stuckLimitMs / 1000) + " seconds");
+    }
+    port_.Sleep(options_.pollMs);
+  }
+}
+
+bool Calibrator::Probe(PortPoint at, const PortRect& watch, DibImage& shown, bool& hit,
+                       std::string& error) {
+  hit = false;
+  if (!CheckDeadline(error)) return false;
+  GameWindow window(port_);
+  window.SetWindow(canvas_);
+  if (!window.ClickAt(at.x, at.y)) {
+    return Fail(error, "could not click at " + PointText(at) + " in the game's window");
+  }
+  port_.Sleep(static_cast<std::uint32_t>(std::max(options_.commandDelayMs, 1)));
+  const std::uint32_t since = port_.TickCount();
+  for (;;) {
+    DibImage now;
+    if (!Grab(watch, now)) return Fail(error, "the game's window cannot be captured");
+    if (!Same(shown, now)) {
+      hit = true;
+      return Settled(watch, shown, error);
+    }
+    if (port_.TickCount() - since > options_.reactMs) return true;
+    port_.Sleep(options_.pollMs);
+    if (!CheckDeadline(error)) return false;
+  }
+}
+
+bool Calibrator::FindEdge(PortPoint at, bool alongX, std::int32_t lowest, std::int32_t cap,
+                          const PortRect& watch, DibImage& shown, int& hits,
+                          std::int32_t& edge, std::string& error) {
+  std::int32_t& moving = alongX ? at.x : at.y;
+  std::int32_t hitAt = moving;  // a click here is known to hit
+  std::int32_t missAt = lowest - 1;
+  // Steps that double from the last hit, then halving between a hit and a miss. A step never
+  // goes further than `cap` past a hit, so no click lands beyond the canvas.
+  for (std::int32_t step = 1; hitAt > lowest; step *= 2) {
+    moving = std::max(hitAt - std::min(step, cap), lowest);
+    bool hit = false;
+    if (!Probe(at, watch, shown, hit, error)) return false;
+    if (!hit) {
+      missAt = moving;
+      break;
+    }
+    ++hits;
+    hitAt = moving;
+  }
+  while (hitAt - missAt > 1) {
+    moving = missAt + (hitAt - missAt) / 2;
+    bool hit = false;
+    if (!Probe(at, watch, shown, hit, error)) return false;
+    if (hit) {
+      ++hits;
+      hitAt = moving;
+    } else {
+      missAt = moving;
+    }
+  }
+  edge = hitAt;
+  return true;
+}
+
+bool Calibrator::FindByPoint(PortPoint screen, int& bet, std::string& error) {
+  const std::string where = PointText(screen);
+  std::int32_t screenWidth = 0, screenHeight = 0;
+  port_.ScreenSize(screenWidth, screenHeight);
+  if (screen.x < 0 || screen.y < 0 || screen.x >= screenWidth || screen.y >= screenHeight) {
+    return Fail(error, "the point " + where + " is off the screen (" +
+                           std::to_string(screenWidth) + "x" + std::to_string(screenHeight) +
+                           ")");
+  }
+  // The topmost window whose client area holds the point.
+  WindowId window = 0;
+  PortRect client;
+  PortPoint corner;
+  for (const WindowId top : port_.TopLevelWindows()) {
+    PortPoint c{0, 0};
+    PortRect r;
+    if (!port_.ClientRect(top, r) || !port_.ClientToScreen(top, c)) continue;
+    if (screen.x >= c.x && screen.y >= c.y && screen.x < c.x + r.width() &&
+        screen.y < c.y + r.height()) {
+      window = top;
+      client = r;
+      corner = c;
+      break;
+    }
+  }
+  if (window == 0) {
+    return Fail(error, "no window is at " + where + ": point at the game's BET ONE button");
+  }
+  const std::string named = "the window at " + where + " (\"" + Clipped(port_.Title(window)) + "\")";
+  const PortRect& button = layout::kBetOneButton;
+  const PortPoint at{screen.x - corner.x, screen.y - corner.y};
+  // The canvas origins that put the point on BET ONE with the whole canvas in the window.
+  const std::int32_t minX = std::max(0, at.x - (button.right - 1));
+  const std::int32_t maxX = std::min(at.x - button.left, client.width() - layout::kCanvasWidth);
+  const std::int32_t minY = std::max(0, at.y - (button.bottom - 1));
+  const std::int32_t maxY =
+      std::min(at.y - button.top, client.height() - layout::kCanvasHeight);
+  if (minX > maxX || minY > maxY) {
+    return Fail(error, named + " cannot show the game with its BET ONE button there: the game (" +
+                           std::to_string(layout::kCanvasWidth) + "x" +
+                           std::to_string(layout::kCanvasHeight) +
+                           ") would not lie whole inside the window");
+  }
+  canvas_ = window;
+  origin_ = PortPoint{0, 0};
+  byPoint_ = true;
+  // Every click is watched over every place the canvas can be.
+  const PortRect watch{minX, minY, maxX + layout::kCanvasWidth, maxY + layout::kCanvasHeight};
+  say_("looking for the game at " + where + ": clicking around that point to find BET ONE's edges");
+  DibImage before, shown;
+  if (!Settled(watch, before, error)) return false;
+  CopyImage(before, shown);
+  bool hit = false;
+  if (!Probe(at, watch, shown, hit, error)) return false;
+  if (!hit) {
+    return Fail(error, "the game did not react to a click at " + where +
+                           ": point at the BET ONE button of a game on its betting screen");
+  }
+  int hits = 1;
+  std::int32_t left = 0, top = 0;
+  // Above BET ONE and left of it, within the caps, there is still canvas.
+  if (!FindEdge(at, true, minX + button.left, button.left - 1, watch, shown, hits, left, error) ||
+      !FindEdge(PortPoint{left, at.y}, false, minY + button.top, 16, watch, shown, hits, top,
+                error)) {
+    return false;
+  }
+  const PortPoint origin{left - button.left, top - button.top};
+  const std::string notBetOne = "the button at " + where +
+                                " does not answer clicks as BET ONE does (a " +
+                                std::to_string(button.width()) + "x" +
+                                std::to_string(button.height()) +
+                                " button at the game's bottom left): point at BET ONE itself";
+  if (origin.x > maxX || origin.y > maxY) return Fail(error, notBetOne);
+  // BET ONE's far corner hits; just right of it and just below it nothing does: the button
+  // found has BET ONE's size.
+  const struct {
+    PortPoint at;
+    bool hits;
+  } checks[] = {
+      {{left + button.width() - 1, top + button.height() - 1}, true},
+      {{left + button.width(), top}, false},
+      {{left, top + button.height()}, false},
+  };
+  for (const auto& check : checks) {
+    if (!Probe(check.at, watch, shown, hit, error)) return false;
+    hits += hit ? 1 : 0;
+    if (hit != check.hits) return Fail(error, notBetOne);
+  }
+  // The bet field as it was before the first click.
+  PixelRows rows;
+  const PortRect field{origin.x + layout::kBetField.left - watch.left,
+                       origin.y + layout::kBetField.top - watch.top,
+                       origin.x + layout::kBetField.right - watch.left,
+                       origin.y + layout::kBetField.bottom - watch.top};
+  if (!ToPixelRows(before, rows) || !LoadFromPixels(betBefore_, rows, field)) {
+    return Fail(error, "out of memory while cutting the bet field");
+  }
+  origin_ = origin;
+  bet = (hits - 1) % 5 + 1;
+  say_("found the game in " + named + " at canvas origin " + PointText(origin_) + " after " +
+       std::to_string(hits) + " clicks on BET ONE; playing at a bet of 1 to learn its pictures");
+  return true;
+}
+
 bool Calibrator::Grab(const PortRect& rect, DibImage& image) {
   GameWindow window(port_);
   window.SetWindow(canvas_);
+  window.SetOffset(origin_.x, origin_.y);
   return window.Capture(&rect, image);
 }
 
@@ -236,8 +440,17 @@ bool Calibrator::Click(std::int32_t code, std::int32_t arg, std::string& error) 
   CGameMonitor clicker(port_);
   clicker.SetCommandDelayMs(options_.commandDelayMs);
   clicker.gameWindow().SetWindow(canvas_);
+  clicker.gameWindow().SetOffset(origin_.x, origin_.y);
+  // In a page, a click goes only where the logo still is.
+  ReferenceImage guard;
+  if (byPoint_ && !logo_.empty() && CopyImage(logo_, guard.image)) {
+    guard.x = layout::kLogoAt.x;
+    guard.y = layout::kLogoAt.y;
+    clicker.gameWindow().SetClickGuard(&guard);
+  }
   clicker.QueueCommand(code, arg);
   clicker.ExecuteCommands();
+  if (clicker.gameWindow().TakeGuardFailure()) return Fail(error, kGameMoved);
   return true;
 }
 
@@ -270,7 +483,7 @@ bool Calibrator::WaitFor(const PortRect& rect, const std::function<bool(const Di
   }
 }
 
-bool Calibrator::LearnBets(std::string& error) {
+bool Calibrator::LearnBets(int bet, std::string& error) {
   auto any = [](const DibImage&) { return true; };
   DibImage before;
   const ReferenceSpec& logo = kReferenceSpecs[kRefLogo];
@@ -283,18 +496,45 @@ bool Calibrator::LearnBets(std::string& error) {
   }
   DibImage previous;
   CopyImage(before, previous);
-  for (int bet = 1; bet <= 5; ++bet) {
+  if (bet > 0) {
+    // The clicks that found the game raised the bet: the field as it was before them is the
+    // one without a bet, and what it shows now is that bet.
+    CopyImage(before, bets_[bet - 1]);
+    CopyImage(betBefore_, before);
+    if (!WaitFor(layout::kDealDrawButton, any, deal_, "the DEAL button", error)) return false;
+  }
+  // BET ONE until every bet from 1 to 5 was seen, one came round again as it was first seen,
+  // and the bet stands at 1.
+  bool cameRound = false;
+  auto seenAll = [&] {
+    return std::none_of(std::begin(bets_), std::end(bets_),
+                        [](const DibImage& b) { return b.empty(); });
+  };
+  while (!(seenAll() && cameRound && bet == 1)) {
     if (!Click(ClickBetOne, 0, error)) return false;
-    const std::string what = "a new bet after BET ONE (is the game on its betting screen?)";
+    const int next = bet % 5 + 1;
+    const std::string what =
+        bet == 0 ? "a new bet after BET ONE (is the game on its betting screen?)"
+                 : "a new bet after BET ONE at bet " + std::to_string(bet);
+    DibImage shown;
     if (!WaitFor(
-            layout::kBetField, [&](const DibImage& d) { return !Same(previous, d); },
-            bets_[bet - 1], what, error)) {
+            layout::kBetField, [&](const DibImage& d) { return !Same(previous, d); }, shown,
+            what, error)) {
       return false;
     }
-    CopyImage(bets_[bet - 1], previous);
-    if (bet == 1 && !WaitFor(layout::kDealDrawButton, any, deal_, "the DEAL button", error)) {
+    if (bets_[next - 1].empty()) {
+      CopyImage(shown, bets_[next - 1]);
+    } else if (!Same(bets_[next - 1], shown)) {
+      return Fail(error, "after bet " + std::to_string(bet) +
+                             ", BET ONE did not bring the bet back to " + std::to_string(next));
+    } else {
+      cameRound = true;
+    }
+    CopyImage(shown, previous);
+    if (bet == 0 && !WaitFor(layout::kDealDrawButton, any, deal_, "the DEAL button", error)) {
       return false;
     }
+    bet = next;
   }
   for (int a = 0; a < 5; ++a) {
     if (Same(bets_[a], before)) {
@@ -308,16 +548,6 @@ bool Calibrator::LearnBets(std::string& error) {
                                " look the same in the bet field");
       }
     }
-  }
-  if (!Click(ClickBetOne, 0, error)) return false;
-  DibImage wrapped;
-  if (!WaitFor(
-          layout::kBetField, [&](const DibImage& d) { return !Same(bets_[4], d); }, wrapped,
-          "the bet going back to 1 after bet 5", error)) {
-    return false;
-  }
-  if (!Same(bets_[0], wrapped)) {
-    return Fail(error, "after bet 5, BET ONE did not bring the bet back to 1");
   }
   say_("learnt the logo, BET ONE, DEAL and the bet digits 1 to 5; the bet is back at 1");
   return true;
@@ -613,7 +843,14 @@ bool Calibrator::ReadBack(const std::array<Card, 5>& cards, std::int64_t tokens,
   ReferenceSet set;
   if (!Assemble(set, error)) return false;
   CGameMonitor monitor(port_, set);
-  if (!monitor.FindGameWindow() || monitor.gameWindow().window() != canvas_) {
+  if (byPoint_) {
+    const GameLocation found = monitor.FindGame() ? monitor.location() : GameLocation{};
+    if (found.how != GameLocation::kByPicture || found.window != canvas_ ||
+        !(found.origin == origin_)) {
+      return Fail(error, "check failed: the new logo does not find the game at canvas origin " +
+                             PointText(origin_) + " of its window");
+    }
+  } else if (!monitor.FindGameWindow() || monitor.gameWindow().window() != canvas_) {
     return Fail(error, "check failed: the new logo does not find the game window");
   }
   const std::int32_t state = monitor.ClassifyScreen();
@@ -658,9 +895,20 @@ bool Calibrator::ReadBack(const std::array<Card, 5>& cards, std::int64_t tokens,
 bool Calibrator::Run(ReferenceSet& out, std::string& error) {
   start_ = port_.TickCount();
   answering_ = 0;
-  if (!FindCanvas(error)) return false;
-  say_("found the game window; playing at a bet of 1 to learn its pictures");
-  if (!LearnBets(error)) return false;
+  int bet = 0;
+  if (betOneAt_) {
+    if (!FindByPoint(*betOneAt_, bet, error)) return false;
+  } else if (FindCanvas(error)) {
+    say_("found the game window; playing at a bet of 1 to learn its pictures");
+  } else {
+    if (!askForBetOne_) return false;
+    PortPoint at;
+    const std::uint32_t asked = port_.TickCount();
+    const bool answered = askForBetOne_(at, error);
+    answering_ += port_.TickCount() - asked;
+    if (!answered || !FindByPoint(at, bet, error)) return false;
+  }
+  if (!LearnBets(bet, error)) return false;
   bool complete = false;
   for (int hand = 1; !complete; ++hand) {
     if (!PlayHand(hand, complete, error)) return false;

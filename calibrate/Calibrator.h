@@ -63,13 +63,27 @@ struct CalibrationOptions {
   std::uint32_t stuckLimitMs = 5000;
   std::uint32_t pollMs = 50;
   std::int32_t commandDelayMs = 100;
+  // How long a click made to find the game's place is given to change the screen; a click
+  // that changes nothing in that time is taken as one beside the button.
+  std::uint32_t reactMs = 1000;
 };
 
 class Calibrator {
  public:
   using Say = std::function<void(const std::string& line)>;
+  // Asks the person to point at the game's BET ONE button; true with the pointer's screen
+  // position, false with `error` when no answer came.
+  using AskForBetOne = std::function<bool(PortPoint& screen, std::string& error)>;
 
   Calibrator(DesktopPort& port, AnswerSource& answers, Say say, CalibrationOptions options = {});
+
+  // The game is where this screen point lies on its BET ONE button (a game drawn into a
+  // page, with no window of the applet's class); its canvas's exact place is found from what
+  // the game does on clicks around that point.
+  void SetBetOneAt(PortPoint screen) { betOneAt_ = screen; }
+  // Where no window of the applet's class is open (and no point was given), the person is
+  // asked to point at BET ONE; without this the calibration stops there.
+  void SetAskForBetOne(AskForBetOne ask) { askForBetOne_ = std::move(ask); }
 
   // Plays and learns until every reference is complete and reads the screen back correctly.
   // True with `out` holding all nine pictures; false with `error` saying what went wrong.
@@ -87,6 +101,20 @@ class Calibrator {
   };
   bool Fail(std::string& error, const std::string& message);
   bool FindCanvas(std::string& error);
+  // Finds the game's window and canvas origin from a point on its BET ONE button. `bet` gets
+  // the bet shown afterwards (the clicks that hit BET ONE raised it).
+  bool FindByPoint(PortPoint screen, int& bet, std::string& error);
+  // Captures `rect` of the window (client coordinates) until two captures agree.
+  bool Settled(const PortRect& rect, DibImage& shown, std::string& error);
+  // One click at client point `at`; `hit` tells whether the game changed `watch` (then
+  // `shown` is its new settled picture).
+  bool Probe(PortPoint at, const PortRect& watch, DibImage& shown, bool& hit,
+             std::string& error);
+  // The lowest coordinate from `known` down to `lowest` where a click still hits, along x
+  // (`alongX`) or y through `at`; steps never go further than `cap` beyond a known hit.
+  bool FindEdge(PortPoint at, bool alongX, std::int32_t lowest, std::int32_t cap,
+                const PortRect& watch, DibImage& shown, int& hits, std::int32_t& edge,
+                std::string& error);
   bool Grab(const PortRect& rect, DibImage& image);
   bool Click(std::int32_t code, std::int32_t arg, std::string& error);
   // Waits until `rect` shows a settled picture that `accept` takes; false on a stuck screen,
@@ -94,7 +122,8 @@ class Calibrator {
   bool WaitFor(const PortRect& rect, const std::function<bool(const DibImage&)>& accept,
                DibImage& shown, const std::string& waitingFor, std::string& error);
   bool CheckDeadline(std::string& error);
-  bool LearnBets(std::string& error);
+  // `bet`: the bet the game shows now, 0 for none.
+  bool LearnBets(int bet, std::string& error);
   bool PlayHand(int hand, bool& complete, std::string& error);
   bool LearnCards(int hand, const std::array<DibImage, 5>& ranks,
                   const std::array<DibImage, 5>& suits, const std::array<Card, 5>& cards,
@@ -110,6 +139,11 @@ class Calibrator {
   Say say_;
   CalibrationOptions options_;
   WindowId canvas_ = 0;
+  PortPoint origin_;          // the canvas's origin in canvas_'s client area
+  bool byPoint_ = false;      // canvas_ is a top-level window that shows the game somewhere
+  std::optional<PortPoint> betOneAt_;
+  AskForBetOne askForBetOne_;
+  DibImage betBefore_;        // the bet field before the first click, when found by a point
   std::uint32_t start_ = 0;
   std::uint32_t answering_ = 0;  // time spent waiting for answers
 

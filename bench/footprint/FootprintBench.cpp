@@ -4,12 +4,17 @@
 //      screen;
 //   2. CPU of both with no game on a desktop of 70 top-level windows;
 //   3. start-up to the first paint and resident memory of `quillon` and of a minimal Qt
-//      Widgets program with a window of the same size and a few buttons.
+//      Widgets program with a window of the same size and a few buttons;
+//   4. with a real Chromium (1280x1024, a normal tab, in a network namespace with loopback
+//      only): CPU of both beside a page without the game, and beside a page that shows the
+//      table's dealt screen. That page is static: a frame dumped from the practice table in
+//      step 1, drawn with putImageData at whole CSS pixels (Chromium then shows its pixels
+//      exactly), not the table compiled for the web.
 // CPU is the time the scheduler ran each of the process's threads (/proc/PID/task/*/schedstat)
 // over the measuring window, after a few seconds to settle; the assistant's is also shown per
 // thread. The assistant's news ticker is pointed at a closed
 // loopback port, so nothing leaves the machine.
-// Usage: bench_footprint [--seconds S] [--starts N]
+// Usage: bench_footprint [--seconds S] [--starts N] [--chromium PATH]
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -28,6 +34,7 @@
 
 #include "bench/support/CrowdedDesktop.h"
 #include "bench/support/DealtTable.h"
+#include "monitor/CanvasLayout.h"
 #include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 #include "tests/support/ChildProcess.h"
@@ -99,18 +106,28 @@ long long MonotonicNs() {
 }
 
 // Runs the program, lets it settle, and returns its share of one core over `seconds`; with
-// `perThread`, adds a line for each thread's share to it.
+// `perThread`, adds a line for each thread's share to it. `midway`, when given, runs halfway
+// through the measurement.
 double CpuShare(const std::vector<std::string>& argv, int seconds, const std::string& log,
-                std::string* perThread = nullptr) {
+                std::string* perThread = nullptr, const std::function<void()>& midway = {},
+                const std::function<void()>& settled = {}) {
   test::SpawnOptions options;
   options.log = log;
   pid_t pid = test::SpawnProcess(argv, options);
   if (pid <= 0) return -1;
   std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (settled) {
+    settled();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
   const double before = ProcessCpuSeconds(pid);
   const auto threadsBefore = ThreadCpuOf(pid);
   const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  if (midway) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 500));
+    midway();
+  }
+  std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
   const double after = ProcessCpuSeconds(pid);
   const auto threadsAfter = ThreadCpuOf(pid);
   const double wall =
@@ -177,7 +194,198 @@ std::string LastLine(const std::string& path) {
   return last;
 }
 
-int Run(int seconds, int starts) {
+// The page that shows a frame of the table at whole CSS pixels: its pixels, base64 RGBA, put
+// into a canvas with putImageData, below a heading and to the right of some text.
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::uint32_t b0 = bytes[i];
+    const std::uint32_t b1 = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+    const std::uint32_t b2 = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+    const std::uint32_t v = (b0 << 16) | (b1 << 8) | b2;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+constexpr char kPageStyle[] =
+    "body{margin:0;background:#f4f1ea;font:16px sans-serif;color:#222}"
+    "h1{margin:24px}p{margin:24px;width:480px}";
+constexpr char kNoGameTitle[] = "A page without the game";
+constexpr char kGameTitle[] = "Joker Poker dealt screen";
+
+bool WriteNoGamePage(const std::string& path) {
+  std::ofstream out(path);
+  out << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << kNoGameTitle
+      << "</title><style>" << kPageStyle << "</style></head><body><h1>News of the day</h1>"
+      << "<p>Nothing to play here: a page of text, as a browser shows most of the day.</p>"
+      << "</body></html>\n";
+  return static_cast<bool>(out);
+}
+
+bool WriteDealtPage(const std::string& path, const PixelRows& frame) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(frame.width) * frame.height * 4);
+  for (std::size_t p = 0; p < rgba.size() / 4; ++p) {
+    rgba[p * 4] = frame.bgr[p * 3 + 2];
+    rgba[p * 4 + 1] = frame.bgr[p * 3 + 1];
+    rgba[p * 4 + 2] = frame.bgr[p * 3];
+    rgba[p * 4 + 3] = 255;
+  }
+  std::ofstream out(path);
+  out << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" << kGameTitle
+      << "</title><style>" << kPageStyle
+      << "canvas{position:absolute;left:640px;top:180px}</style></head><body>"
+      << "<h1>Joker Poker</h1><p>A frame of the practice table on its dealt screen, drawn "
+      << "with putImageData.</p><canvas id=\"c\" width=\"" << frame.width << "\" height=\""
+      << frame.height << "\"></canvas><script>const b=atob(\"" << Base64(rgba)
+      << "\");const d=new Uint8ClampedArray(b.length);for(let i=0;i<b.length;++i)"
+      << "d[i]=b.charCodeAt(i);const c=document.getElementById(\"c\");"
+      << "c.getContext(\"2d\").putImageData(new ImageData(d," << frame.width << ","
+      << frame.height << "),0,0);</script></body></html>\n";
+  return static_cast<bool>(out);
+}
+
+// Chromium showing `url` in a normal tab of a 1280x1024 window, inside a network namespace
+// that has only loopback; the pid, or -1.
+// Each start gets a profile of its own, so that no "restore pages" bar from the one before
+// pushes the page down.
+pid_t StartChromium(const std::string& chromium, const std::string& url, const std::string& profile,
+                    const std::string& log) {
+  std::string command = "ip link set lo up && exec '" + chromium + "'";
+  for (const char* flag :
+       {"--no-sandbox", "--test-type", "--no-first-run", "--no-default-browser-check",
+        "--disable-gpu", "--force-device-scale-factor=1", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--disable-extensions",
+        "--password-store=basic", "--window-size=1280,1024", "--window-position=0,0"}) {
+    command += ' ';
+    command += flag;
+  }
+  command += " '--user-data-dir=" + profile + "' '" + url + "'";
+  test::SpawnOptions options;
+  options.log = log;
+  return test::SpawnProcess({"unshare", "-n", "sh", "-c", command}, options);
+}
+
+// Waits up to 60 s for a top-level window whose title begins with `title`; 0 when none came.
+WindowId WaitForWindowTitled(DesktopPort& port, const std::string& title) {
+  for (int i = 0; i < 600; ++i) {
+    for (const WindowId w : port.TopLevelWindows()) {
+      if (port.Title(w).rfind(title, 0) == 0) return w;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
+}
+
+// Step 4: quillon and quillon-watch beside Chromium, without the game and with its dealt screen.
+int ChromiumRows(const std::string& chromium, const PixelRows& frame, int seconds,
+                 const std::string& dir, const std::vector<std::string>& assistant,
+                 const std::vector<std::string>& watch, const std::string& display) {
+  if (access(chromium.c_str(), X_OK) != 0) {
+    std::printf("Chromium rows not measured: %s is not there (scripts/setup installs "
+                "chromium)\n", chromium.c_str());
+    return 1;
+  }
+  std::string error;
+  auto x11 = X11Desktop::Create(display, error);
+  if (!x11 || !WriteNoGamePage(dir + "/no-game.html") ||
+      !WriteDealtPage(dir + "/dealt.html", frame)) {
+    std::fprintf(stderr, "bench_footprint: %s\n", error.empty() ? "cannot write the pages"
+                                                                 : error.c_str());
+    return 1;
+  }
+  std::printf("Chromium (1280x1024, a normal tab, loopback-only network namespace), %d s each:\n",
+              seconds);
+  {
+    // The same two with no browser and no game on this desktop, for comparison: what the
+    // search for the game costs before any page is there.
+    const double w = CpuShare(watch, seconds, dir + "/watch-empty.log");
+    const double q = CpuShare(assistant, seconds, dir + "/quillon-empty.log");
+    std::printf("  no browser and no game, for comparison: quillon-watch %.3f %%, quillon %.3f %% "
+                "of one core\n",
+                w * 100, q * 100);
+  }
+  const struct {
+    const char* what;
+    const char* page;
+    const char* title;
+    bool game;
+  } pages[] = {
+      {"a page without the game", "no-game.html", kNoGameTitle, false},
+      {"the game's dealt screen (a static page: a frame dumped from quillon-table, "
+       "putImageData at whole CSS pixels)",
+       "dealt.html", kGameTitle, true},
+  };
+  int status = 0;
+  for (const auto& page : pages) {
+    pid_t browser = StartChromium(chromium, "file://" + dir + "/" + page.page,
+                                  dir + "/profile-" + page.page, dir + "/chromium.log");
+    const WindowId window = WaitForWindowTitled(*x11, page.title);
+    if (browser <= 0 || window == 0) {
+      std::printf("  Chromium did not show %s (its log: %s)\n", page.page,
+                  (dir + "/chromium.log").c_str());
+      test::StopProcess(browser);
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the page drawn, start-up over
+    std::string className;
+    x11->ClassName(window, className);
+    // What a monitor of ours sees there now, and again while quillon is being measured (its
+    // own window could cover the game).
+    auto look = [&] {
+      CGameMonitor monitor(*x11);
+      const bool found = monitor.FindGame();
+      std::string seen = "no game";
+      if (found) {
+        const GameLocation where = monitor.location();
+        seen = std::string(where.how == GameLocation::kByPicture ? "by picture" : "by class") +
+               " at " + std::to_string(where.origin.x) + "," + std::to_string(where.origin.y);
+        seen += monitor.ClassifyScreen() == HandDealt ? ", its dealt screen" : ", not dealt";
+      }
+      return seen;
+    };
+    std::printf("  %s\n    Chromium's window: class %s; a monitor finds: %s\n", page.what,
+                className.c_str(), look().c_str());
+    const double w = CpuShare(watch, seconds, dir + "/watch-chromium.log");
+    std::string threads, during;
+    // Its window opens in the middle of the screen, over the game: it is moved aside, as a
+    // player would place it, before the measurement.
+    const std::string shot = "/tmp/quillon-footprint-" + std::string(page.page) + ".png";
+    const double q = CpuShare(
+        assistant, seconds, dir + "/quillon-chromium.log", &threads,
+        [&] {
+          during = look();
+          const std::string command = "import -window root " + shot + " 2>/dev/null";
+          if (std::system(command.c_str()) != 0) during += " (no screenshot)";
+        },
+        [] {
+          const int moved = std::system(
+              "xdotool search --name '^Quillon [0-9]' windowmove 1040 670 >/dev/null 2>&1");
+          if (moved != 0) std::printf("    (quillon's window could not be moved aside)\n");
+        });
+    std::printf("    quillon-watch  %.3f %% of one core   (its last report: %s)\n", w * 100,
+                LastLine(dir + "/watch-chromium.log").c_str());
+    std::printf("    quillon        %.3f %% of one core   ratio %.2f   (a monitor found, while "
+                "it ran: %s; the screen then: %s)\n%s",
+                q * 100, q / w, during.c_str(), shot.c_str(), threads.c_str());
+    const bool met = page.game ? q <= 1.5 * w : q <= 0.01;
+    std::printf("    target %s: %s\n",
+                page.game ? "quillon at most 1.5 times quillon-watch"
+                          : "quillon at most 1 % of one core",
+                met ? "met" : "NOT met");
+    if (!met) status = 1;
+    test::StopProcess(browser);
+  }
+  return status;
+}
+
+int Run(int seconds, int starts, const std::string& chromium) {
   test::XSession session;
   std::string error;
   if (!session.Start(error)) {
@@ -189,6 +397,7 @@ int Run(int seconds, int starts) {
   const std::vector<std::string> assistant = {QUILLON_PROGRAM, "--ticker-url",
                                               test::kClosedTickerUrl};
   const std::vector<std::string> watch = {QUILLON_WATCH_PROGRAM};
+  PixelRows dealtFrame;
 
   // 1. An idle table on its dealt screen.
   {
@@ -200,6 +409,12 @@ int Run(int seconds, int starts) {
     }
     CGameMonitor monitor(*x11);
     if (!bench::DealAHand(monitor, "bench_footprint")) return 1;
+    // The dealt screen, for the page Chromium shows in step 4.
+    if (!x11->Capture(monitor.gameWindow().window(),
+                      {0, 0, layout::kCanvasWidth, layout::kCanvasHeight}, dealtFrame)) {
+      std::fprintf(stderr, "bench_footprint: the dealt screen could not be captured\n");
+      return 1;
+    }
     const double w = CpuShare(watch, seconds, dir + "/watch-dealt.log");
     std::string threads;
     const double q = CpuShare(assistant, seconds, dir + "/quillon-dealt.log", &threads);
@@ -209,6 +424,10 @@ int Run(int seconds, int starts) {
     std::printf("  quillon        %.3f %% of one core   ratio %.2f\n%s", q * 100, q / w,
                 threads.c_str());
   }
+
+  // 4. Chromium; before the crowded desktop of step 2, which stays.
+  const int chromiumStatus =
+      ChromiumRows(chromium, dealtFrame, seconds, dir, assistant, watch, session.display());
 
   // 2. No game, 70 top-level windows with a child each.
   {
@@ -283,7 +502,7 @@ int Run(int seconds, int starts) {
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return 0;
+  return chromiumStatus;
 }
 
 }  // namespace
@@ -292,9 +511,11 @@ int Run(int seconds, int starts) {
 int main(int argc, char** argv) {
   int seconds = 20;
   int starts = 7;
+  std::string chromium = "/usr/lib/chromium/chromium";  // not the wrapper, which adds flags
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--starts") == 0) starts = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--chromium") == 0) chromium = argv[i + 1];
   }
-  return quillon::Run(seconds, starts);
+  return quillon::Run(seconds, starts, chromium);
 }

@@ -2,9 +2,13 @@
 // Xvfb, 1920 x 1080, no window manager): a window covering the screen shows a page with the
 // table's canvas near its bottom-right corner (the search's worst place). Measured, each over
 // N rounds: the capture of the window's on-screen part through MIT-SHM and through plain
-// GetImage, and the search of the logo in that capture.
-// Usage: bench_picture_search [--rounds N]
+// GetImage, and the search of the logo in that capture. With --dump DIR the last MIT-SHM capture
+// and the logo are written there as PPM files (capture.ppm, logo.ppm), so that another search
+// can be timed on exactly the same pixels (bench/monitor/picture_search_vs_opencv.py).
+// Usage: bench_picture_search [--rounds N] [--dump DIR]
 #include <time.h>
+
+#include <fstream>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -86,7 +90,21 @@ xcb_window_t ShowPage(xcb_connection_t* c) {
   return window;
 }
 
-int Run(int rounds) {
+// Rows of blue, green, red as a binary PPM (red, green, blue).
+bool WritePpm(const PixelRows& rows, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << rows.width << " " << rows.height << "\n255\n";
+  std::vector<std::uint8_t> rgb(rows.bgr.size());
+  for (std::size_t i = 0; i + 2 < rows.bgr.size(); i += 3) {
+    rgb[i] = rows.bgr[i + 2];
+    rgb[i + 1] = rows.bgr[i + 1];
+    rgb[i + 2] = rows.bgr[i];
+  }
+  out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  return static_cast<bool>(out);
+}
+
+int Run(int rounds, const std::string& dump) {
   test::XSession session;
   test::XSession::Options options;
   options.width = kWidth;
@@ -137,6 +155,17 @@ int Run(int rounds) {
                 "found at the right place %d of %d\n",
                 shm ? "MIT-SHM" : "GetImage", captureWall / rounds, captureCpu / rounds,
                 searchWall / rounds, searchCpu / rounds, found, rounds);
+    if (shm && !dump.empty()) {
+      PixelRows logoRows;
+      if (!ToPixelRows(logo, logoRows) || !WritePpm(rows, dump + "/capture.ppm") ||
+          !WritePpm(logoRows, dump + "/logo.ppm")) {
+        std::fprintf(stderr, "bench_picture_search: cannot write the capture to %s\n",
+                     dump.c_str());
+        return 1;
+      }
+      std::printf("wrote the capture (%dx%d) and the logo to %s\n", rows.width, rows.height,
+                  dump.c_str());
+    }
   }
   unsetenv("QUILLON_NO_SHM");
   xcb_disconnect(c);
@@ -148,8 +177,10 @@ int Run(int rounds) {
 
 int main(int argc, char** argv) {
   int rounds = 200;
+  std::string dump;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--dump") dump = argv[i + 1];
   }
-  return quillon::Run(rounds);
+  return quillon::Run(rounds, dump);
 }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "cli/common/StandardOptions.h"
 #include "core/OutsideFile.h"
 #include "core/TerminalText.h"
+#include "monitor/CanvasLayout.h"
 #include "platform/NativeDesktop.h"
 
 namespace {
@@ -35,10 +37,12 @@ using namespace quillon::calibrate;
 
 #ifdef _WIN32
 const char kUsage[] =
-    "Usage: quillon-calibrate [--out DIR] [--answers FILE] [--timeout SECONDS]\n"
+    "Usage: quillon-calibrate [--out DIR] [--answers FILE] [--bet-one-at X,Y]\n"
+    "                         [--timeout SECONDS]\n"
 #else
 const char kUsage[] =
-    "Usage: quillon-calibrate [--display NAME] [--out DIR] [--answers FILE] [--timeout SECONDS]\n"
+    "Usage: quillon-calibrate [--display NAME] [--out DIR] [--answers FILE]\n"
+    "                         [--bet-one-at X,Y] [--timeout SECONDS]\n"
 #endif
     "\n"
     "Builds Quillon's reference pictures from your own game, for a game whose pictures\n"
@@ -47,16 +51,23 @@ const char kUsage[] =
     "itself. It plays at a bet of 1, dealing hands until it has seen every card mark and\n"
     "token digit, and asks you what the new cards are.\n"
     "\n"
+    "A game shown in a web page has no window of its own: then it asks you to point at\n"
+    "the game's BET ONE button with the mouse and press Enter (or takes that point from\n"
+    "--bet-one-at), and finds the game's exact place from how it answers a few clicks\n"
+    "around that point. Keep the page still (no scrolling) until it is done.\n"
+    "\n"
 #ifdef _WIN32
     "  --out DIR          where to write the set (default: %APPDATA%\\quillon\\references,\n"
-    "                     which quillon and quillon-watch read when it exists)\n"
+    "                     which quillon, quillon-watch and quillon-play read when it exists)\n"
 #else
     "  --display NAME     the X display of the game (default: $DISPLAY)\n"
     "  --out DIR          where to write the set (default: $XDG_DATA_HOME/quillon/references,\n"
-    "                     which quillon and quillon-watch read when it exists)\n"
+    "                     which quillon, quillon-watch and quillon-play read when it exists)\n"
 #endif
     "  --answers FILE     answers for scripts: one line per hand dealt, its five cards left\n"
     "                     to right and the token count shown, e.g. \"As Td 7c Jk 2h 999\"\n"
+    "  --bet-one-at X,Y   the game is in a page: X,Y is a screen point anywhere on its BET ONE\n"
+    "                     button (for scripts; otherwise you are asked to point at it)\n"
     "  --timeout SECONDS  give up after this long (default 600)\n"
     "  --help             show this text\n"
     "  --version          show the program's version\n";
@@ -101,7 +112,7 @@ constexpr bool kOnWindows = false;
 // Asks the person at the terminal, showing the new cards there and in a PNG.
 class TerminalAnswers : public AnswerSource {
  public:
-  TerminalAnswers() : input_(0) {}
+  explicit TerminalAnswers(LineReader& input) : input_(input) {}
 
   bool Answer(const HandQuestion& q, HandAnswer& answer, std::string& error) override {
     if (!q.cardsNeeded && !q.tokensNeeded) return true;
@@ -179,8 +190,41 @@ class TerminalAnswers : public AnswerSource {
     }
   }
 
-  LineReader input_;
+  LineReader& input_;
 };
+
+std::string PointText(PortPoint p) {
+  std::string text = std::to_string(p.x);
+  text += ',';
+  text += std::to_string(p.y);
+  return text;
+}
+
+std::string NoClassWindow() {
+  std::string text = "no game window (a window of class ";
+  text += layout::kCanvasClass;
+  text += ") is open, and ";
+  return text;
+}
+
+// Parses "X,Y" (whole numbers, either may be negative); false on anything else.
+bool ParsePoint(const std::string& text, PortPoint& point) {
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  long values[2] = {0, 0};
+  const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || part.size() > 7 ||
+        part.find_first_not_of("-0123456789") != std::string::npos ||
+        part.find('-', 1) != std::string::npos || part == "-") {
+      return false;
+    }
+    values[i] = std::strtol(part.c_str(), nullptr, 10);
+  }
+  point = PortPoint{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1])};
+  return true;
+}
 
 // The answers file, read whole before anything is played. False with `error` on a file that
 // cannot be an answers file.
@@ -212,6 +256,7 @@ int main(int argc, char** argv) {
   RemovePicturesOnSignals();
   const PicturesRemovedAtExit removePictures;
   std::string display, out, answersFile;
+  std::optional<PortPoint> betOneAt;
   long timeout = 600;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -227,6 +272,14 @@ int main(int argc, char** argv) {
       out = argv[++i];
     } else if (arg == "--answers" && hasValue) {
       answersFile = argv[++i];
+    } else if (arg == "--bet-one-at" && hasValue) {
+      PortPoint point;
+      if (!ParsePoint(argv[++i], point)) {
+        return quillon::cli::UsageError(
+            kProgram, "--bet-one-at wants a screen point X,Y, e.g. 120,700, not '" +
+                          Clipped(argv[i]) + "'");
+      }
+      betOneAt = point;
     } else if (arg == "--timeout" && hasValue) {
       char* end = nullptr;
       errno = 0;
@@ -236,7 +289,7 @@ int main(int argc, char** argv) {
             kProgram, "--timeout wants seconds from 1 to 86400, not '" + Clipped(argv[i]) + "'");
       }
     } else if ((!kOnWindows && arg == "--display") || arg == "--out" || arg == "--answers" ||
-               arg == "--timeout") {
+               arg == "--bet-one-at" || arg == "--timeout") {
       return quillon::cli::UsageError(kProgram, arg + " needs a value");
     } else {
       return quillon::cli::UsageError(kProgram, "unknown option '" + Clipped(arg) + "'");
@@ -255,6 +308,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  LineReader input(0);  // the person's answers and the Enter over BET ONE
   std::unique_ptr<AnswerSource> answers;
   if (!answersFile.empty()) {
     std::vector<std::string> lines;
@@ -264,7 +318,7 @@ int main(int argc, char** argv) {
     }
     answers = std::make_unique<ScriptedAnswers>(std::move(lines));
   } else {
-    answers = std::make_unique<TerminalAnswers>();
+    answers = std::make_unique<TerminalAnswers>(input);
   }
 
 #ifdef _WIN32
@@ -278,6 +332,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (betOneAt) {
+    std::int32_t width = 0, height = 0;
+    desktop->ScreenSize(width, height);
+    if (betOneAt->x < 0 || betOneAt->y < 0 || betOneAt->x >= width || betOneAt->y >= height) {
+      std::string size = std::to_string(width);
+      size += 'x';
+      size += std::to_string(height);
+      PrintMessage(stderr, kProgram,
+                   std::string("--bet-one-at ") + PointText(*betOneAt) + " is off the screen (" +
+                       size + ")");
+      return 2;
+    }
+  }
+
   std::fputs(
       "quillon-calibrate: learning your game's pictures from its screen.\n"
       "It plays at a bet of 1: each hand it deals costs you 1 token (and pays what it wins).\n",
@@ -288,6 +356,37 @@ int main(int argc, char** argv) {
   options.timeLimitMs = static_cast<std::uint32_t>(timeout) * 1000u;
   Calibrator calibrator(
       *desktop, *answers, [](const std::string& line) { PrintLine(stdout, line); }, options);
+  if (betOneAt) calibrator.SetBetOneAt(*betOneAt);
+  DesktopPort& port = *desktop;
+  calibrator.SetAskForBetOne([&input, &port](PortPoint& at, std::string& why) {
+    std::fputs(
+        "\nNo window of the game's applet class is open: is the game in a web page?\n"
+        "Point the mouse at the game's BET ONE button (anywhere on it), then press Enter\n"
+        "here without moving the mouse: ",
+        stdout);
+    std::fflush(stdout);
+    std::string line, read;
+    const char* const hint =
+        ": open the game on its betting screen, or name a point on its BET ONE button with "
+        "--bet-one-at X,Y";
+    switch (input.Next(line, read)) {
+      case LineReader::Result::kLine:
+      case LineReader::Result::kTooLong:
+        break;
+      case LineReader::Result::kEnd:
+        why = NoClassWindow() + "standard input closed before Enter was pressed" + hint;
+        return false;
+      case LineReader::Result::kError:
+        why = NoClassWindow() + "standard input " + read + hint;
+        return false;
+    }
+    if (!port.CursorPos(at)) {
+      why = "the pointer's position cannot be read";
+      return false;
+    }
+    PrintLine(stdout, std::string("the pointer is at ") + PointText(at));
+    return true;
+  });
   ReferenceSet set;
   const bool built = calibrator.Run(set, error);
   RemovePictures();

@@ -85,8 +85,10 @@ std::string HeldMarks(const GameSnapshot& hand) {
 
 PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settings& settings,
                    const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out,
-                   CHandSink* hands) {
-  CGameMonitor monitor(monitorPort);
+                   CHandSink* hands, const ReferenceSet* references) {
+  ReferenceSet compiled;
+  if (references == nullptr) LoadCompiledReferences(compiled);
+  CGameMonitor monitor(monitorPort, references != nullptr ? *references : compiled);
   monitor.SetHandSink(hands);
   MonitorSurfaceOf<CGameMonitor> surface(monitor);
   ConsoleHost host(hostPort);

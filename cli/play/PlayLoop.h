@@ -31,9 +31,10 @@ struct PlayResult {
 // finds that first: it asks the window system something on every poll). `monitorPort`
 // belongs to the monitor thread; `hostPort` gives the pointer position and the clock on this
 // thread. Progress goes to `out`. Each hand the monitor follows goes to `hands` when given
-// (the hand history); it must outlive the call.
+// (the hand history); it must outlive the call. The monitor reads the game with
+// `references` when given, else with the compiled-in pictures.
 PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settings& settings,
                    const PlayLimits& limits, const std::atomic<bool>& interrupt, std::FILE* out,
-                   CHandSink* hands = nullptr);
+                   CHandSink* hands = nullptr, const ReferenceSet* references = nullptr);
 
 }  // namespace quillon::play

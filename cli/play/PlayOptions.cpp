@@ -30,7 +30,7 @@ std::string PlayUsage() {
   const std::string historyHelp;
 #endif
   return "Usage: quillon-play [--hands N] [--seconds N] [--settings FILE] [--display NAME]\n"
-         "                   [--strategy rules|best] [--paytable NAME|FILE]" +
+         "                   [--strategy rules|best] [--paytable NAME|FILE] [--references DIR]" +
          historyUsage +
          "\n"
          "\n"
@@ -47,7 +47,13 @@ std::string PlayUsage() {
          "  --strategy S     rules: the fixed hold rules; best: the hold of best expected\n"
          "                   value (default: the settings' [STRATEGY] Strategy:)\n"
          "  --paytable P     the pay table best play values: full-pay, 17-7-5 or a pay table\n"
-         "                   file, see quillon-hold --help (default: the settings' PayTable:)\n" +
+         "                   file, see quillon-hold --help (default: the settings' PayTable:)\n"
+         "  --references DIR reference pictures made by quillon-calibrate (default:\n"
+#ifdef _WIN32
+         "                   %APPDATA%\\quillon\\references when it exists)\n" +
+#else
+         "                   $XDG_DATA_HOME/quillon/references when it exists)\n" +
+#endif
          historyHelp +
          "  --help           show this text\n"
          "  --version        show the program's version\n"
@@ -82,14 +88,16 @@ ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& 
         message = arg + " needs a whole number, not '" + args[i] + "'";
         return ParseResult::kError;
       }
-    } else if (arg == "--settings" || arg == "--display" || arg == "--paytable") {
+    } else if (arg == "--settings" || arg == "--display" || arg == "--paytable" ||
+               arg == "--references") {
       if (!hasValue || args[i + 1].empty()) {
         message = arg + " needs a value";
         return ParseResult::kError;
       }
-      (arg == "--settings"  ? options.settingsFile
-       : arg == "--display" ? options.display
-                            : options.payTable) = args[++i];
+      (arg == "--settings"     ? options.settingsFile
+       : arg == "--display"    ? options.display
+       : arg == "--references" ? options.references
+                               : options.payTable) = args[++i];
 #ifdef QUILLON_HAS_HISTORY
     } else if (arg == "--history") {
       if (!hasValue || args[i + 1].empty()) {

@@ -13,6 +13,7 @@ struct PlayOptions {
   std::int64_t seconds = -1;  // stop after this many seconds; -1: no limit
   std::string settingsFile;   // empty: the settings file the window uses
   std::string display;        // X display; empty: $DISPLAY (ignored on Windows)
+  std::string references;     // --references DIR; empty: the default folder when it exists
   // In place of the settings' [STRATEGY] values when given: "rules" or "best", and a
   // built-in pay table name or a pay table file. Empty: as the settings say.
   std::string strategy;

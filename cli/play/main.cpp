@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
               settings.BetValue, settings.PlaySpeed, Printable(advice).c_str());
   std::fflush(stdout);
 
+  ReferenceSet references;
+  std::vector<std::string> problems;
+  LoadReferenceFolder(ChooseReferenceFolder(options.references), references, problems);
+  for (const std::string& problem : problems) PrintMessage(stderr, "quillon-play", problem);
+
   play::PlayLimits limits;
   limits.hands = options.hands;
   limits.seconds = options.seconds;
@@ -159,7 +164,8 @@ int main(int argc, char** argv) {
   handSink = &recording;
 #endif
   const play::PlayResult result =
-      play::RunPlay(*monitorPort, *hostPort, settings, limits, g_interrupt, stdout, handSink);
+      play::RunPlay(*monitorPort, *hostPort, settings, limits, g_interrupt, stdout, handSink,
+                    &references);
   std::printf("quillon-play: stopped after %d hand%s: %s\n", result.hands,
               result.hands == 1 ? "" : "s", EndText(result.end));
   if (result.end == play::PlayEnd::kConnectionLost) {

@@ -246,6 +246,74 @@ TEST_F(WindowsTableTest, EmbeddedTableIsFoundByItsPictureAndPlayedAsAdvised) {
   }
 }
 
+// The table drawn in another skin into its own window, as a page's canvas: quillon-calibrate.exe
+// is told a point inside BET ONE, finds the canvas from there and builds a set with which
+// quillon-play.exe then plays ten hands as advised.
+TEST_F(WindowsTableTest, CalibrateExeFindsAPageGameFromAPointOnBetOneAndPlayExePlaysIt) {
+  {
+    std::ofstream dealsFile(dir_ / "deals.txt");
+    std::ofstream answers(dir_ / "answers.txt");
+    const std::vector<std::string> deals = {
+        "2h 3s 4d 5c 6h 8c Td Qs 3h 9d", "2s 3h 4c 5d 6s 8c Td Qs 3d 9h",
+        "7h 8s 9d Tc Jh 2c 4d 6s Kc 3h", "7s 8h 9c Td Js 2c 4d 6s Kc 3h",
+        "Qh Ks Ad Jk Qc 2c 4d 6s 8c 3h", "Kh As 2d 3c 4h 6c 8d Ts Qc 5h",
+        "2h 3s 4d 5c 6h 8c Td Qs 3h 9d", "2s 3h 4c 5d 6s 8c Td Qs 3d 9h",
+        "7h 8s 9d Tc Jh 2c 4d 6s Kc 3h", "7s 8h 9c Td Js 2c 4d 6s Kc 3h"};
+    for (std::size_t i = 0; i < deals.size(); ++i) {
+      dealsFile << deals[i] << "\n";
+      answers << deals[i].substr(0, 14) << " " << 999 - i << "\n";
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(StartTable(
+      {"--embedded", "--art", ALT_ART, "--deals", (dir_ / "deals.txt").string()}));
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  WindowId table = 0;
+  ASSERT_TRUE(WaitFor(60, [&] {
+    table = port->FindTopLevel("QuillonTable", "Joker Poker - Lumo Games - Browser");
+    return table != 0;
+  }));
+  // A point inside BET ONE, which lies at 23,317 of the canvas at 110,74 of the window.
+  PortPoint point{110 + 23 + 40, 74 + 317 + 8};
+  ASSERT_TRUE(port->ClientToScreen(table, point));
+  const fs::path refs = dir_ / "refs";
+  test::WinProcess calibrate;
+  ASSERT_TRUE(calibrate.Start({CALIBRATE_EXE, "--out", refs.string(), "--answers",
+                               (dir_ / "answers.txt").string(), "--bet-one-at",
+                               std::to_string(point.x) + "," + std::to_string(point.y)},
+                              (dir_ / "calibrate.log").string()));
+  const std::optional<int> status = calibrate.WaitExit(600);
+  const std::string said = test::ReadAll(dir_ / "calibrate.log");
+  ASSERT_TRUE(status.has_value()) << "still calibrating:\n" << said;
+  ASSERT_EQ(*status, 0) << said;
+  EXPECT_NE(said.find("(\"Joker Poker - Lumo Games - Browser\") at canvas origin 110,74 after "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("read back with the new set: HandDealt=1, tokens 990, bet 1, cards 7s 8h "
+                      "9c Td Js"),
+            std::string::npos)
+      << said;
+  const std::size_t calibrationHands = Hands().size();
+  ASSERT_EQ(calibrationHands, 10u);
+
+  std::ofstream(dir_ / "play.ini") << "[SPEED]\nPlaySpeed:=100\n";
+  ASSERT_TRUE(play_.Start({PLAY_EXE, "--hands", "10", "--settings", (dir_ / "play.ini").string(),
+                           "--references", refs.string()},
+                          (dir_ / "play.log").string()));
+  const std::optional<int> played = play_.WaitExit(300);
+  const std::string output = test::ReadAll(dir_ / "play.log");
+  ASSERT_TRUE(played.has_value()) << "still playing; output:\n" << output;
+  EXPECT_EQ(*played, 0) << output;
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_EQ(hands.size(), calibrationHands + 10) << test::ReadAll(handLog_);
+  for (std::size_t i = calibrationHands; i < hands.size(); ++i) {
+    std::string held;
+    for (int mark : hands[i].held) held += static_cast<char>('0' + mark);
+    EXPECT_EQ(held, Advice(hands[i].dealt)) << "hand " << hands[i].hand;
+  }
+}
+
 // One player per session: a second quillon-play.exe refuses to start while the first plays,
 // and starts once the first has gone.
 TEST_F(WindowsTableTest, ASecondPlayerRefusesWhileTheFirstPlays) {

@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import threading
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,6 +44,11 @@ DEALS = [
 ]
 ANSWERS = ["%s %d" % (" ".join(d.split()[:5]), 999 - i) for i, d in enumerate(DEALS)]
 MARKER = ".quillon-references"
+# The table drawn as a page's canvas (--embedded): its window's title, and the canvas's origin
+# in that window at the size it opens with.
+PAGE_TITLE = "Joker Poker - Lumo Games - Browser"
+PAGE_ORIGIN = (110, 74)
+BET_ONE = (23, 317, 113, 336)  # the button on the canvas, right and bottom exclusive
 SET_FILES = sorted(list(REFERENCE_FILES) + [MARKER])
 
 # Colour, then a window-title change ended by BEL: planted in every kind of outside text.
@@ -130,7 +136,30 @@ class CalibrateTest(SessionCleanup, unittest.TestCase):
     def calibrate(self, *args, timeout=600, env=None):
         argv = [find_binary(BUILD_DIR, "quillon-calibrate"), "--out", self.refs] + list(args)
         return subprocess.run(argv, env=env or self.desktop.env, capture_output=True, text=True,
-                              timeout=timeout)
+                              stdin=subprocess.DEVNULL, timeout=timeout)
+
+    def start_page_table(self, *args):
+        """The table drawn into its own top-level window as a page's canvas, with no window of
+        the applet's class. Returns the canvas's origin on the screen."""
+        argv = [find_binary(BUILD_DIR, "quillon-table"), "--hand-log", self.session.hand_log,
+                "--embedded"] + list(args)
+        self.session.table = self.desktop.spawn(argv, "table.log")
+        wait_for("the table's window",
+                 lambda: self.desktop.windows(name=PAGE_TITLE) or self.session._table_died(),
+                 timeout=30)
+        window = self.desktop.windows(name=PAGE_TITLE)[0]
+        self.desktop.move_window(window, 70, 90)
+        placed = []
+
+        def settled():
+            placed.append(self.desktop.window_geometry(window))
+            return len(placed) > 2 and placed[-1] == placed[-2] and placed[-1][0] >= 70
+        wait_for("the table's window at its place", settled, timeout=30, interval=0.2)
+        x, y, _, _ = placed[-1]
+        return x + PAGE_ORIGIN[0], y + PAGE_ORIGIN[1]
+
+    def page_picture(self, origin):
+        return self.desktop.screenshot().crop(origin[0], origin[1], 540, 350).rgb
 
     def calibrate_bytes(self, *args, timeout=120):
         """A run whose output is checked byte for byte; --out is among args."""
@@ -279,6 +308,93 @@ class CalibrateTest(SessionCleanup, unittest.TestCase):
         # The pictures shown were temporary files, removed at the end.
         for png in re.findall(r"\(enlarged: (\S+)\)", out):
             self.assertFalse(os.path.exists(png), png)
+
+    def test_PageBetOneAtThenPlayTenHandsAsAdvised(self):
+        # The other skin drawn as a page's canvas: a point inside BET ONE is all it is told.
+        origin = self.start_page_table("--art", ALT_ART, "--deals", self.deals, "--seed", "31")
+        pointer = self.desktop.pointer()
+        point = (origin[0] + BET_ONE[0] + 61, origin[1] + BET_ONE[1] + 4)
+        r = self.calibrate("--answers", self.answers, "--bet-one-at", "%d,%d" % point)
+        self.assertCalibrated(r)
+        self.assertIn('("%s") at canvas origin %d,%d after ' % ((PAGE_TITLE,) + PAGE_ORIGIN),
+                      r.stdout)
+        self.assertEqual(self.desktop.pointer(), pointer, "the pointer was not put back")
+        calibration_hands = len(self.session.hands())
+
+        settings = self.write("play.ini", ["[SPEED]", "PlaySpeed:=100"])
+        play = subprocess.run([find_binary(BUILD_DIR, "quillon-play"), "--settings", settings,
+                               "--references", self.refs, "--hands", "10", "--history", "none"],
+                              env=self.desktop.env, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=600)
+        self.assertEqual(play.returncode, 0, play.stdout + play.stderr)
+        self.assertIn("stopped after 10 hands", play.stdout)
+        played = self.session.hands()[calibration_hands:]
+        self.assertEqual(len(played), 10, play.stdout)
+        advice = hold_advice(find_binary(BUILD_DIR, "quillon-hold"), [h["dealt"] for h in played])
+        for hand, wanted in zip(played, advice):
+            held = "".join(str(v) for v in hand["held"])
+            self.assertEqual(held, wanted, "hand %d dealt %s" % (hand["hand"], hand["dealt"]))
+        # Without the set the same game is not found: the set is what made it playable.
+        watch = subprocess.run([find_binary(BUILD_DIR, "quillon-watch"), "--seconds", "2",
+                                "--references", os.path.join(self.work.path, "none"),
+                                "--history", "none"],
+                               env=self.desktop.env, capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL, timeout=60)
+        self.assertIn("NoGame", watch.stdout)
+        self.assertNotIn("found by picture", watch.stdout)
+
+    def test_PagePointedAtWithTheMouse(self):
+        # No window of the applet's class and no point given: the person points at BET ONE
+        # and presses Enter.
+        origin = self.start_page_table("--art", ALT_ART, "--deals", self.deals)
+        point = (origin[0] + BET_ONE[0] + 2, origin[1] + BET_ONE[1] + 17)
+        self.desktop.move_pointer(*point)
+        proc = subprocess.Popen([find_binary(BUILD_DIR, "quillon-calibrate"), "--out", self.refs,
+                                 "--answers", self.answers], env=self.desktop.env,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        try:
+            out = Output(proc.stdout)
+            out.wait_count("then press Enter", 1, proc)
+            self.assertEqual(self.session.hands(), [])
+            proc.stdin.write(b"\n")
+            proc.stdin.flush()
+            proc.wait(timeout=600)
+            err = proc.stderr.read().decode()
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        out.thread.join(timeout=10)
+        r = types.SimpleNamespace(returncode=proc.returncode, stdout=out.text(), stderr=err)
+        self.assertCalibrated(r)
+        self.assertIn("the pointer is at %d,%d\n" % point, r.stdout)
+        self.assertIn("at canvas origin %d,%d after " % PAGE_ORIGIN, r.stdout)
+        self.assertEqual(self.desktop.pointer(), point)
+
+    def test_PageBadPointsWriteNothing(self):
+        # Points that are not on BET ONE: a clear message and status, nothing written, and no
+        # bet placed on the game.
+        origin = self.start_page_table("--art", ALT_ART, "--deals", self.deals)
+        shown = self.page_picture(origin)
+        cases = [
+            (("--bet-one-at", "5000,10"), 2, "--bet-one-at 5000,10 is off the screen ("),
+            (("--bet-one-at", "12;40"), 2, "--bet-one-at wants a screen point X,Y"),
+            (("--bet-one-at", "%d,%d" % (origin[0] + 60, origin[1] + 100)), 1,
+             "cannot show the game with its BET ONE button there"),
+            # On the page just left of the canvas: clicked, and nothing happens.
+            (("--bet-one-at", "%d,%d" % (origin[0] - 20, origin[1] + 325)), 1,
+             "the game did not react to a click at"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                r = self.calibrate("--answers", self.answers, *args, timeout=120)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                self.assertIn(message, r.stderr)
+                if status == 1:
+                    self.assertIn("Nothing was written.", r.stderr)
+                self.assertFalse(os.path.exists(self.refs))
+                self.assertEqual(self.session.hands(), [])
+                self.assertEqual(self.page_picture(origin), shown, "the game was changed")
 
     def test_NoGameWritesNothing(self):
         r = self.calibrate("--answers", self.answers, timeout=120)

@@ -177,9 +177,12 @@ TEST_F(HistoryPlayTest, AKilledPlayerLeavesASoundHistoryWithEveryFinishedHand) {
   std::size_t seen = 0;
   ASSERT_TRUE(test::Eventually(
       [&] {
-        // Nothing asserted while the file may not be there yet.
+        // Nothing asserted while the file may not be there yet, nor while the player is still
+        // making its tables (the query then answers "error: no such table").
         const std::string count = Query(history_, "SELECT count(*) FROM hands WHERE complete");
-        seen = count.empty() ? 0 : std::stoul(count);
+        const bool counted = !count.empty() && count.find_first_not_of("0123456789\n") ==
+                                                   std::string::npos;
+        seen = counted ? std::stoul(count) : 0;
         return seen >= 4;
       },
       300, 100))

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <random>
 
@@ -269,6 +270,155 @@ TEST_F(CalibratorTest, StopsWithAClearErrorWhenTheGameGoesAwayHangsOrTimeRunsOut
     const Outcome out = Calibrate(table, answers, c.options);
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.error.find(c.expected), std::string::npos) << out.error;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A game drawn into a page, found from a point on its BET ONE button
+
+// Outcome of a calibration of a game drawn into a page, shown by `point` (null: asked for).
+Outcome CalibrateInPage(PlayableTable& table, AnswerSource& answers,
+                        std::optional<PortPoint> point,
+                        Calibrator::AskForBetOne ask = nullptr) {
+  Outcome out;
+  Calibrator calibrator(table.desk, answers,
+                        [&out](const std::string& line) { out.said.push_back(line); });
+  if (point) calibrator.SetBetOneAt(*point);
+  if (ask) calibrator.SetAskForBetOne(std::move(ask));
+  out.ok = calibrator.Run(out.set, out.error);
+  out.readBack = calibrator.readBack();
+  return out;
+}
+
+constexpr PortPoint kPageOrigin{97, 83};
+
+// Every press the desktop saw, in screen pixels.
+std::vector<PortPoint> Presses(PlayableTable& table) {
+  std::vector<PortPoint> presses;
+  for (const auto& e : table.desk.Events()) {
+    if (e.kind == FakeDesktop::InputEvent::Down) presses.push_back(e.pixel);
+  }
+  return presses;
+}
+
+// Any point of BET ONE, its corners included, leads to the canvas's exact origin; the set then
+// finds and reads the game by its picture there, and no click of the whole calibration landed
+// outside the canvas.
+TEST_F(CalibratorTest, APointOnBetOneFindsTheExactOriginOfAGameInAPage) {
+  std::string error;
+  ASSERT_TRUE(table::UseArtFolder(QUILLON_SOURCE_DIR "/sim/art-alt", error)) << error;
+  const struct {
+    const char* name;
+    PortPoint onButton;  // canvas coordinates
+  } cases[] = {
+      {"top-left corner", {23, 317}},
+      {"bottom-right corner", {112, 335}},
+      {"middle", {70, 326}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayableTable table = PlayableTable::InPage(kPageOrigin);
+    TableAnswers answers(table);
+    const PortRect canvas = table.CanvasOnScreen();
+    const Outcome out = CalibrateInPage(
+        table, answers, PortPoint{canvas.left + c.onButton.x, canvas.top + c.onButton.y});
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_TRUE(Said(out, "at canvas origin 97,83 after ")) << out.said[1];
+    ASSERT_EQ(out.readBack.size(), 2u);
+    EXPECT_NE(out.readBack[1].find("ReadyToDeal=1, bet 1"), std::string::npos);
+    EXPECT_EQ(table.View().bet, 1);
+    for (const PortPoint p : Presses(table)) {
+      EXPECT_TRUE(p.x >= canvas.left && p.x < canvas.right && p.y >= canvas.top &&
+                  p.y < canvas.bottom)
+          << p.x << "," << p.y;
+    }
+    CGameMonitor monitor(table.desk, out.set);
+    ASSERT_TRUE(monitor.FindGame());
+    EXPECT_EQ(monitor.location().how, GameLocation::kByPicture);
+    EXPECT_EQ(monitor.location().origin, kPageOrigin);
+    EXPECT_EQ(monitor.ClassifyScreen(), ReadyToDeal);
+  }
+}
+
+// Without a window of the applet's class the person is asked to point; the time taken to do
+// so does not count against the limit.
+TEST_F(CalibratorTest, WithoutTheAppletsWindowThePersonPointsAtBetOne) {
+  PlayableTable table = PlayableTable::InPage(kPageOrigin);
+  TableAnswers answers(table);
+  int asked = 0;
+  const PortRect canvas = table.CanvasOnScreen();
+  CalibrationOptions options;
+  const Outcome out = CalibrateInPage(table, answers, std::nullopt,
+                                      [&](PortPoint& at, std::string&) {
+                                        ++asked;
+                                        table.desk.Advance(options.timeLimitMs + 1000);
+                                        at = {canvas.left + 60, canvas.top + 330};
+                                        return true;
+                                      });
+  EXPECT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(asked, 1);
+  // With the applet's window there, nobody is asked.
+  PlayableTable applet;
+  TableAnswers appletAnswers(applet);
+  const Outcome classic = CalibrateInPage(applet, appletAnswers, std::nullopt,
+                                          [&](PortPoint&, std::string&) {
+                                            ++asked;
+                                            return false;
+                                          });
+  EXPECT_TRUE(classic.ok) << classic.error;
+  EXPECT_EQ(asked, 1);
+}
+
+// A point that cannot be on the game, or a game that does not answer as BET ONE does, stops
+// the calibration with a message saying so; and a page that scrolls during play is noticed.
+TEST_F(CalibratorTest, APointNotOnBetOneStopsWithAClearError) {
+  const PortRect c{40 + kPageOrigin.x, 30 + kPageOrigin.y, 40 + kPageOrigin.x + 540,
+                   30 + kPageOrigin.y + 350};  // the canvas on the screen
+  const struct {
+    const char* name;
+    PortPoint at;
+    std::function<void(PlayableTable&)> arrange;
+    std::string expected;
+    bool clicks;  // whether the game could be clicked at all
+  } cases[] = {
+      {"off the screen", {1280, 10}, nullptr, "the point 1280,10 is off the screen (1280x1024)",
+       false},
+      {"on no window", {1000, 900}, nullptr, "no window is at 1000,900", false},
+      {"where the game could not lie whole in the window",
+       {45, 40},
+       nullptr,
+       "cannot show the game with its BET ONE button there",
+       false},
+      {"on the page beside the game",
+       {c.left - 5, c.bottom - 20},
+       nullptr,
+       "the game did not react to a click at",
+       true},
+      {"on the game left of BET ONE", {c.left + 10, c.top + 325}, nullptr,
+       "the game did not react to a click at", true},
+      {"on BET MAX", {c.left + 155, c.top + 325}, nullptr,
+       "does not answer clicks as BET ONE does", true},
+      {"on a game that hangs", {c.left + 60, c.top + 325},
+       [](PlayableTable& t) { t.Freeze(true); }, "the game did not react to a click at", true},
+      {"on a page that scrolls after the second deal",
+       {c.left + 60, c.top + 325},
+       [](PlayableTable& t) {
+         t.OnClick([&t](int dealt) {
+           if (dealt == 2) t.MoveInPage({kPageOrigin.x, kPageOrigin.y - 40});
+         });
+       },
+       "the game moved in its window",
+       true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    PlayableTable table = PlayableTable::InPage(kPageOrigin);
+    if (k.arrange) k.arrange(table);
+    TableAnswers answers(table);
+    const Outcome out = CalibrateInPage(table, answers, k.at);
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.error.find(k.expected), std::string::npos) << out.error;
+    EXPECT_EQ(!Presses(table).empty(), k.clicks);
   }
 }
 

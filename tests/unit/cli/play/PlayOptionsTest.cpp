@@ -12,9 +12,11 @@ TEST(PlayOptionsTest, ReadsLimitsSettingsAndDisplay) {
   PlayOptions options;
   std::string message;
   ASSERT_EQ(ParsePlayOptions(
-                {"--hands", "10", "--seconds", "0", "--settings", "a b.ini", "--display", ":3"},
+                {"--hands", "10", "--seconds", "0", "--settings", "a b.ini", "--display", ":3",
+                 "--references", "my refs"},
                 options, message),
             ParseResult::kRun);
+  EXPECT_EQ(options.references, "my refs");
   EXPECT_EQ(options.hands, 10);
   EXPECT_EQ(options.seconds, 0);
   EXPECT_EQ(options.settingsFile, "a b.ini");
@@ -43,6 +45,7 @@ TEST(PlayOptionsTest, ReadsLimitsSettingsAndDisplay) {
   EXPECT_EQ(none.hands, -1);
   EXPECT_EQ(none.seconds, -1);
   EXPECT_TRUE(none.settingsFile.empty());
+  EXPECT_TRUE(none.references.empty());
 }
 
 TEST(PlayOptionsTest, BadArgumentsAreErrorsThatNameTheProblem) {
@@ -64,6 +67,7 @@ TEST(PlayOptionsTest, BadArgumentsAreErrorsThatNameTheProblem) {
       {{"--strategy"}, "--strategy needs rules or best"},
       {{"--strategy", "Best"}, "unknown strategy 'Best' (rules or best)"},
       {{"--paytable", ""}, "--paytable needs a value"},
+      {{"--references"}, "--references needs a value"},
   };
   for (const Case& c : cases) {
     PlayOptions options;
