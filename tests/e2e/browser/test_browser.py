@@ -21,12 +21,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "play"))
 from browser import BrowserTable  # noqa: E402
 from quillon_e2e import Desktop, Workdir, hold_advice, wait_for  # noqa: E402
-from session import ROOT, Session, find_binary, window_shows  # noqa: E402
+from session import ROOT, Session, find_binary, reference_picture, window_shows  # noqa: E402
 
 BUILD_DIR = None
 SERVER = os.path.join(ROOT, "sim", "web", "table-server.py")
 CANVAS_W, CANVAS_H = 540, 350
 EMBEDDED_ORIGIN = (110, 74)  # the canvas in quillon-table --embedded's window, 760 wide
+TOKENS = 10  # two hands at the maximum bet
 DEALS = ["As Ks Qs Js 9d Ts 2c 3c 4h 5d", "Jk 7h 7d 2s 9c Kd Qc 8s 3h 4d"]
 FAST = {"PlaySpeed": 0}  # the monitor's shortest pause between commands
 LOCATION = re.compile(r'found by picture in window "([^"]*)" \(class ([^)]*)\) at canvas origin '
@@ -75,14 +76,24 @@ class BrowserTest(unittest.TestCase):
         seen = re.findall(r"HandDealt +tokens (\d+)  bet (\d+)  hands \d+\n(?: .*\n)*? +cards +"
                           r"(.*?)\(", text)
         expected = {}
-        previous = None
+        finals = {" ".join(hand["final"]): hand for hand in hands}
+        crossed = 0
+        before = TOKENS
         for hand in hands:
-            before = previous["tokens"] if previous else 1000
+            if before < hand["bet"]:
+                before = TOKENS  # refilled
             expected[" ".join(hand["dealt"])] = (before - hand["bet"], hand["bet"])
-            previous = hand
+            before = hand["tokens"]
         matched = set()
         for tokens, bet, cards in seen:
             dealt = " ".join(c.rstrip("*") for c in cards.split())
+            if dealt not in expected and dealt in finals:
+                # The monitor reads the screen a field at a time: a DRAW painted between two
+                # of its reads shows the drawn cards under the dealt screen's buttons, once.
+                self.assertEqual((int(tokens), int(bet)),
+                                 expected[" ".join(finals[dealt]["dealt"])], dealt)
+                crossed += 1
+                continue
             if dealt not in expected:
                 # Only the hand still on the table when play stopped may be missing.
                 self.assertEqual(dealt, " ".join(c.rstrip("*") for c in seen[-1][2].split()),
@@ -91,10 +102,14 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual((int(tokens), int(bet)), expected[dealt], dealt)
             matched.add(dealt)
         self.assertGreaterEqual(len(matched), least, text[-3000:])
-        return len(matched)
+        self.assertLessEqual(crossed, 2, text[-3000:])
+        return len(matched), crossed
 
     def test_AutoplayThroughAScrollAndAResize(self):
-        self.browser.start("seed=2026121301", position=(0, 0), size=(640, 900))
+        # Few tokens, so that they run out during play and the page refills them (there is
+        # no "Leave Game?" question in the browser).
+        self.browser.start("seed=2026121301&tokens=%d" % TOKENS, position=(0, 0),
+                           size=(640, 900))
         # The session's waits read the page's log and watch Chromium as the table.
         self.session.hand_log = self.browser.hand_log
         self.session.table = self.browser.proc
@@ -137,6 +152,9 @@ class BrowserTest(unittest.TestCase):
             held = "".join(str(v) for v in hand["held"])
             self.assertEqual(held, wanted, "hand %d dealt %s" % (hand["hand"], hand["dealt"]))
         self.assertGreater(len(hands), at_resize + 5)
+        # The tokens ran out at least once, and play went on with a fresh stack.
+        refills = sum(1 for a, b in zip(hands, hands[1:]) if a["tokens"] < b["bet"])
+        self.assertGreater(refills, 0, [h["tokens"] for h in hands])
         # The window counts the hands the page logged.
         wait_for("the STATS hand count to match the page's log",
                  lambda: window_shows(self.session, "hands", "Hands: %d" % len(hands)),
@@ -151,11 +169,11 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(found, text[-2000:])
         self.assertEqual({(title, cls) for title, cls, _x, _y in found},
                          {("Joker Poker - Lumo Games - Browser - Chromium", "Chromium-browser")})
-        matched = self.assertWatchReadTheLog(text, hands, least=len(hands) // 2)
-        print("played %d hands in Chromium (%d before the scroll, %d before the resize); "
-              "quillon-watch read %d of them at %d origins: %s"
-              % (len(hands), at_scroll, at_resize, matched, len(set(origins())),
-                 sorted(set(origins()))), file=sys.stderr)
+        matched, crossed = self.assertWatchReadTheLog(text, hands, least=len(hands) // 2)
+        print("played %d hands in Chromium (%d before the scroll, %d before the resize, %d "
+              "refills); quillon-watch read %d of them at %d origins: %s (%d reads across a DRAW)"
+              % (len(hands), at_scroll, at_resize, refills, matched, len(set(origins())),
+                 sorted(set(origins())), crossed), file=sys.stderr)
 
     def test_PageOptionsDrawWhatTheDesktopTableDraws(self):
         """The page with the other art, play money, preset hands and a fixed layout against
@@ -176,8 +194,9 @@ class BrowserTest(unittest.TestCase):
         self.browser.start("seed=77&tokens=40&fun&art=alt&deals=" + ";".join(DEALS).replace(
             " ", "%20") + "&top=40&left=31", position=(0, 0), size=(640, 600))
         self.assertEqual(self.browser.ready()["canvas"], [31, 64 + 40])
-        self.assertEqual(self.desktop.windows(name="^%s - Chromium$" % title),
-                         [self.browser.window])
+        wait_for("Chromium's window titled as the table",
+                 lambda: self.desktop.windows(name="^%s - Chromium$" % title) == [
+                     self.browser.window], timeout=10)
 
         def canvases():
             """The desktop table's canvas and where the same picture is in Chromium."""
@@ -243,6 +262,14 @@ class BrowserTest(unittest.TestCase):
             e for e in self.browser.events() if e["event"] == "problem"], timeout=30)
         self.assertEqual(problem[0]["message"],
                          '--tokens wants a whole number from 1 to 999999999, not "0"')
+
+        # show=dealt: the page bets and deals by itself, a dealt screen without a click.
+        self.desktop.run(["xdotool", "key", "ctrl+l", "type", "--delay", "5",
+                          "http://127.0.0.1:8000/table.html?show=dealt\n"])
+        bx, by, bw, bh = self.desktop.window_geometry(self.browser.window)
+        wait_for("DRAW on the page", lambda: self.desktop.screenshot().crop(bx, by, bw, bh).find(
+            reference_picture(297)), timeout=30, interval=0.2)
+        self.assertEqual(len([e for e in self.browser.events() if e["event"] == "ready"]), 2)
 
 
 class ServerTest(unittest.TestCase):
