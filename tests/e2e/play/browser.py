@@ -9,7 +9,6 @@ group, stopped together.
 import json
 import os
 import signal
-import subprocess
 import time
 
 from quillon_e2e import E2EError, read_hand_log, wait_for
@@ -18,7 +17,6 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")
 CHROMIUM = "/usr/lib/chromium/chromium"  # not /usr/bin's wrapper, which adds flags of its own
 SERVER = os.path.join(ROOT, "sim", "web", "table-server.py")
 PORT = 8000  # free in a namespace of our own
-PAGE_TITLE = "Joker Poker - Lumo Games - Browser"
 
 # As root Chromium needs --no-sandbox, and then --test-type, or an infobar about it pushes the
 # page down. The rest keeps a test run quiet and exact: no first-run pages, nothing fetched
