@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Quillon's demo: the practice table and the assistant side by side, START pressed with a
-real (XTest) click, the assistant playing hand after hand."""
+real (XTest) click, the assistant playing hand after hand. With --browser the table is the
+web page in Chromium, as a player has the game today."""
 
 import argparse
 import collections
@@ -10,6 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import BrowserTable  # noqa: E402
 from quillon_e2e import Desktop, E2EError, Workdir, wait_for  # noqa: E402
 from session import ROOT, Session, reference_picture  # noqa: E402
 
@@ -70,6 +72,9 @@ def main():
     parser.add_argument("--screenshot", metavar="FILE",
                         help="a PNG of the desktop while a hand is dealt")
     parser.add_argument("--seed", type=int, default=2026, help="the table's shuffle seed")
+    parser.add_argument("--browser", action="store_true",
+                        help="play the table as a web page in Chromium (in a network namespace "
+                             "with loopback only) instead of quillon-table")
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "default"),
                         help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -89,10 +94,21 @@ def main():
     if hand_log and os.path.exists(hand_log):
         os.remove(hand_log)
     session = Session(desktop, args.build_dir, work.path)
+    browser = BrowserTable(desktop, args.build_dir, work.path) if args.browser else None
     start_tokens = 1000
     try:
-        session.start_table("--seed", str(args.seed), "--tokens", str(start_tokens),
-                            hand_log=hand_log)
+        if browser:
+            if hand_log:
+                browser.hand_log = hand_log
+            browser.start("seed=%d&tokens=%d" % (args.seed, start_tokens), position=(0, 0),
+                          size=(640, 900))
+            print("demo: the table is a web page in Chromium")
+            # The session follows the page's hand log and watches Chromium as the table.
+            session.hand_log = browser.hand_log
+            session.table = browser.proc
+        else:
+            session.start_table("--seed", str(args.seed), "--tokens", str(start_tokens),
+                                hand_log=hand_log)
         session.start_assistant()
         print("demo: table and assistant are up; pressing START")
         session.press("START", timeout=60)
@@ -139,6 +155,8 @@ def main():
         return 1
     finally:
         session.stop()
+        if browser:
+            browser.stop()
         desktop.stop()
 
 
