@@ -481,9 +481,16 @@ std::int32_t CGameMonitor::ClassifyScreen() {
   if (shown == &draw_) {
     // A monitor that first sees the game with cards dealt has not read the bet yet.
     if (bet_.load() < 0) ConfirmedRead(&CGameMonitor::ReadBet, bet_);
-    ReadCards();
+    // The cards and tokens are read from captures of their own, after the buttons': a draw
+    // painted in between would pair the final cards and tokens with the dealt screen. DRAW
+    // still shown after they were read means they are the dealt ones; otherwise this screen
+    // is passing, and the next poll reads the one that follows.
+    std::optional<CardSlot> read[kHandSize];
+    ReadCardsOnScreen(read);
     std::int32_t tokens = 0;
     const bool tokensRead = ConfirmedValue(&CGameMonitor::ReadTokens, tokens);
+    if (!DrawShown()) return UnknownScreen;
+    KeepCards(read);
     if (tokensRead) tokens_.store(tokens);
     if (Observing()) ObserveDealtScreen(tokensRead ? tokens : -1);
     std::scoped_lock guard(snapshotLock_);
@@ -606,15 +613,17 @@ void CGameMonitor::ReadCardsOnScreen(std::optional<CardSlot> (&read)[kHandSize])
   }
 }
 
+bool CGameMonitor::DrawShown() {
+  GameWindow::ScopedFrame frame(gameWindow_, buttonRow_);
+  return gameWindow_.MatchReference(draw_);
+}
+
 bool CGameMonitor::SameHandStillDealt() {
   {
     std::scoped_lock guard(snapshotLock_);
     if (!dealt_) return false;
   }
-  {
-    GameWindow::ScopedFrame frame(gameWindow_, buttonRow_);
-    if (!gameWindow_.MatchReference(draw_)) return false;
-  }
+  if (!DrawShown()) return false;
   std::optional<CardSlot> read[kHandSize];
   ReadCardsOnScreen(read);
   std::scoped_lock guard(snapshotLock_);
@@ -629,11 +638,9 @@ bool CGameMonitor::SameHandStillDealt() {
   return true;
 }
 
-void CGameMonitor::ReadCards() {
+void CGameMonitor::KeepCards(const std::optional<CardSlot> (&read)[kHandSize]) {
   // The screen is read first and the snapshot written after, so the window never waits on
   // the snapshot lock while the desktop is captured.
-  std::optional<CardSlot> read[kHandSize];
-  ReadCardsOnScreen(read);
   std::scoped_lock guard(snapshotLock_);
   for (int i = 0; i < kHandSize; ++i) {
     if (!read[i]) continue;  // a position that cannot be read keeps its slot

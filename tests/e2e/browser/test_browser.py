@@ -75,8 +75,7 @@ class BrowserTest(unittest.TestCase):
         seen = re.findall(r"HandDealt +tokens (\d+)  bet (\d+)  hands \d+\n(?: .*\n)*? +cards +"
                           r"(.*?)\(", text)
         expected = {}
-        finals = {" ".join(hand["final"]): hand for hand in hands}
-        crossed = 0
+        finals = {" ".join(hand["final"]) for hand in hands}
         before = TOKENS
         for hand in hands:
             if before < hand["bet"]:
@@ -86,13 +85,10 @@ class BrowserTest(unittest.TestCase):
         matched = set()
         for tokens, bet, cards in seen:
             dealt = " ".join(c.rstrip("*") for c in cards.split())
-            if dealt not in expected and dealt in finals:
-                # The monitor reads the screen a field at a time: a DRAW painted between two
-                # of its reads shows the drawn cards under the dealt screen's buttons, once.
-                self.assertEqual((int(tokens), int(bet)),
-                                 expected[" ".join(finals[dealt]["dealt"])], dealt)
-                crossed += 1
-                continue
+            # A DRAW painted while the dealt screen was being read must not pass the drawn
+            # cards off as a dealt hand.
+            self.assertFalse(dealt not in expected and dealt in finals,
+                             "watch took the drawn cards %s for a dealt hand" % dealt)
             if dealt not in expected:
                 # Only the hand still on the table when play stopped may be missing.
                 self.assertEqual(dealt, " ".join(c.rstrip("*") for c in seen[-1][2].split()),
@@ -101,8 +97,7 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual((int(tokens), int(bet)), expected[dealt], dealt)
             matched.add(dealt)
         self.assertGreaterEqual(len(matched), least, text[-3000:])
-        self.assertLessEqual(crossed, 2, text[-3000:])
-        return len(matched), crossed
+        return len(matched)
 
     def test_AutoplayThroughAScrollAndAResize(self):
         # Few tokens, so that they run out during play and the page refills them (there is
@@ -168,11 +163,11 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(found, text[-2000:])
         self.assertEqual({(title, cls) for title, cls, _x, _y in found},
                          {("Joker Poker - Lumo Games - Browser - Chromium", "Chromium-browser")})
-        matched, crossed = self.assertWatchReadTheLog(text, hands, least=len(hands) // 2)
+        matched = self.assertWatchReadTheLog(text, hands, least=len(hands) // 2)
         print("played %d hands in Chromium (%d before the scroll, %d before the resize, %d "
-              "refills); quillon-watch read %d of them at %d origins: %s (%d reads across a DRAW)"
+              "refills); quillon-watch read %d of them at %d origins: %s"
               % (len(hands), at_scroll, at_resize, refills, matched, len(set(origins())),
-                 sorted(set(origins())), crossed), file=sys.stderr)
+                 sorted(set(origins()))), file=sys.stderr)
 
     def test_PageOptionsDrawWhatTheDesktopTableDraws(self):
         """The page with the other art, play money, preset hands and a fixed layout against

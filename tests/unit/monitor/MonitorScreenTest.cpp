@@ -111,6 +111,40 @@ TEST_F(MonitorScreenTest, LeaveGameDialogNeitherReadsNorEndsTheHandBehindIt) {
   for (const CardSlot& slot : Snapshot().slots) EXPECT_EQ(slot.present, 0);
 }
 
+// The buttons, the cards and the tokens are separate captures. A draw painted after the
+// buttons were read must not pass the final cards and tokens off as the dealt ones; the screen
+// that follows is read whole on the next poll. The buttons are the first capture, so the
+// draw lands after capture 1, 2 (cards) or 3 (first token read).
+TEST_F(MonitorScreenTest, ADrawPaintedWhileTheDealtScreenIsReadIsNotTakenForIt) {
+  d.Show(DealtView(kHandA, kNoneHeld, 995, 5));
+  ASSERT_EQ(monitor.ClassifyScreen(), HandDealt);
+  const GameSnapshot dealtA = Snapshot();
+  for (int captures = 1; captures <= 3; ++captures) {
+    SCOPED_TRACE("draw after capture " + std::to_string(captures));
+    CGameMonitor fresh(d.desk);
+    fresh.gameWindow().SetWindow(d.canvas);
+    d.Show(DealtView(kHandA, kNoneHeld, 995, 5));
+    ASSERT_EQ(fresh.ClassifyScreen(), HandDealt);  // the bet is read on this first sight
+    table::TableView drawn = [] {
+      table::TableView view = BettingView(1245, 5);
+      view.cardsShown = true;
+      view.cards = kHandB;
+      view.lastHandShown = true;
+      return view;
+    }();
+    d.Show(DealtView(kHandA, {true, true, false, false, false}, 995, 5));
+    d.ShowAfterCaptures(captures, drawn);
+    EXPECT_EQ(fresh.ClassifyScreen(), UnknownScreen);
+    GameSnapshot now;
+    fresh.CopySnapshot(now);
+    EXPECT_EQ(std::memcmp(&dealtA, &now, sizeof now), 0) << "the final cards were kept";
+    EXPECT_EQ(fresh.tokens(), 995);
+    // The next poll reads the screen after the draw as it is, and ends the hand.
+    EXPECT_EQ(fresh.ClassifyScreen(), ReadyToDeal);
+    EXPECT_EQ(fresh.handsPlayed(), 1);
+  }
+}
+
 TEST_F(MonitorScreenTest, ScreenWithoutKnownButtonsIsUnknownAndChangesNothing) {
   d.Show(DealtView(kHandA, {true, false, false, false, true}, 995, 5));
   ASSERT_EQ(monitor.ClassifyScreen(), HandDealt);
@@ -291,7 +325,8 @@ TEST_F(MonitorScreenTest, ConfirmedBetReadIsThreeFreshCaptures) {
 }
 
 // What one look at each screen costs in captures of the desktop: the button row once, the
-// card band once, and each confirmed read three times.
+// card band once, and each confirmed read three times; on the dealt screen the button row once
+// more, to know that the cards and tokens were read before any draw.
 TEST_F(MonitorScreenTest, EachScreenIsReadWithFewCaptures) {
   struct Case {
     const char* name;
@@ -302,7 +337,7 @@ TEST_F(MonitorScreenTest, EachScreenIsReadWithFewCaptures) {
   const Case cases[] = {
       {"bet", BettingView(1000, 0), AwaitingBet, 1 + 3 + 1},  // no bet shown: one read fails
       {"deal", BettingView(995, 5), ReadyToDeal, 1 + 3},
-      {"dealt", DealtView(kHandA, {true, false, true, false, false}, 995, 5), HandDealt, 1 + 1 + 3},
+      {"dealt", DealtView(kHandA, {true, false, true, false, false}, 995, 5), HandDealt, 1 + 1 + 3 + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -87,6 +87,13 @@ class TableDesk {
     tweak_ = std::move(tweak);
     frameValid_ = false;
   }
+  // The game moving on while the monitor reads it: the next `captures` captures still show
+  // what is shown now, every later one `next`.
+  void ShowAfterCaptures(int captures, const table::TableView& next) {
+    std::scoped_lock lock(mutex_);
+    capturesBeforeNext_ = captures;
+    next_ = next;
+  }
   // A canvas that shows nothing the monitor knows (the page before the applet has drawn).
   void SetBlank(bool blank) {
     std::scoped_lock lock(mutex_);
@@ -129,6 +136,11 @@ class TableDesk {
   // Renders once per change of what is shown; every capture copies that frame.
   void Draw(PixelRows& out) {
     std::scoped_lock lock(mutex_);
+    if (capturesBeforeNext_ == 0) {
+      view_ = next_;
+      frameValid_ = false;
+    }
+    if (capturesBeforeNext_ >= 0) --capturesBeforeNext_;
     if (!frameValid_) {
       if (blank_) {
         frame_.width = table::kCanvasWidth;
@@ -145,6 +157,8 @@ class TableDesk {
 
   std::mutex mutex_;
   table::TableView view_ = BettingView(1000, 0);
+  table::TableView next_;
+  int capturesBeforeNext_ = -1;
   table::RenderOptions options_;
   Tweak tweak_;
   bool blank_ = false;
