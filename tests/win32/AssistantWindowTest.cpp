@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include "tests/win32/WaitFor.h"
 // After windows.h, which WinProcess.h brings.
 #include <commctrl.h>
+#include <psapi.h>
 
 #include "ui/win32/Resource.h"
 #include "res/Strings.h"
@@ -753,6 +756,59 @@ TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
     ASSERT_TRUE(exit.has_value()) << "the window did not close";
     EXPECT_EQ(*exit, 0);
   }
+}
+
+// The names of the DLLs loaded in a process, in lower case.
+std::vector<std::string> LoadedModules(HANDLE process) {
+  std::vector<HMODULE> modules(512);
+  DWORD bytes = 0;
+  if (!EnumProcessModulesEx(process, modules.data(),
+                            static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &bytes,
+                            LIST_MODULES_ALL)) {
+    return {};
+  }
+  modules.resize(std::min<std::size_t>(modules.size(), bytes / sizeof(HMODULE)));
+  std::vector<std::string> names;
+  for (HMODULE module : modules) {
+    wchar_t name[MAX_PATH] = {};
+    if (GetModuleBaseNameW(process, module, name, MAX_PATH) == 0) continue;
+    std::string utf8 = Utf8FromWide(name);
+    for (char& c : utf8) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(std::move(utf8));
+  }
+  return names;
+}
+
+// The DLLs of features not used in a run stay out of it: after the window is up and the
+// ticker's download is done, neither WinHTTP (released after the download) nor the sound,
+// file chooser or shell DLLs are loaded; the tray brings the shell in when it is used.
+TEST_F(AssistantWindowTest, FeatureLibrariesLoadOnlyWhenUsed) {
+  WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
+  test::LoopbackHttp server("1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\nnews\r\n",
+                            true);
+  ASSERT_NE(server.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", server.Url("/ticker.txt")}));
+  ASSERT_TRUE(WaitFor(60, [&] { return ControlText(window_, IDC_TICKER_TEXT) == "news"; }))
+      << Log();
+  // The ticker's thread lets WinHTTP go just after it hands the records over.
+  std::vector<std::string> loaded;
+  const auto has = [&](const char* name) {
+    return std::find(loaded.begin(), loaded.end(), name) != loaded.end();
+  };
+  ASSERT_TRUE(WaitFor(10, [&] {
+    loaded = LoadedModules(assistant_.handle());
+    return !loaded.empty() && !has("winhttp.dll");
+  })) << "WinHTTP still loaded after the download";
+  ASSERT_TRUE(has("user32.dll")) << "the module list is not the assistant's";
+  for (const char* unused : {"winmm.dll", "comdlg32.dll", "shell32.dll"}) {
+    EXPECT_FALSE(has(unused)) << unused << " loaded, its feature unused";
+  }
+
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) == FALSE; }))
+      << "the window did not go to the tray";
+  loaded = LoadedModules(assistant_.handle());
+  EXPECT_TRUE(has("shell32.dll")) << "the tray icon without the shell";
 }
 
 // The menus and the string table compiled into quillon.exe are the shared ones, item by item

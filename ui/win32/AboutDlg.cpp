@@ -6,6 +6,7 @@
 #include "platform/win32/Win32Desktop.h"
 #include "res/Strings.h"
 #include "res/WebHosts.h"
+#include "ui/win32/LateLibraries.h"
 #include "ui/win32/Resource.h"
 #include "window/WebAddresses.h"
 
@@ -112,9 +113,7 @@ void RunAboutBox(HINSTANCE instance, HWND owner) {
 
 bool OpenWebAddress(HWND owner, const std::string& address) {
   if (!OpensInBrowser(address)) return false;
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      owner, L"open", WideFromUtf8(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  return result > 32;
+  return ShellOpen(owner, WideFromUtf8(address).c_str());
 }
 
 }  // namespace quillon

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <mmsystem.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 #include "core/PayTable.h"
 #include "platform/win32/Win32Desktop.h"
 #include "settings/SettingsLocation.h"
+#include "ui/win32/LateLibraries.h"
 #include "ui/win32/Resource.h"
 #include "window/OptionsRules.h"
 
@@ -162,7 +162,7 @@ class OptionsDialog {
                                      std::filesystem::current_path(ignored),
                                      std::filesystem::path(program).parent_path(),
                                      UserFoldersFromEnvironment());
-    if (found) PlaySoundW(found->wstring().c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    if (found) PlaySoundFileAsync(found->wstring().c_str());
   }
 
   void OnBrowse() {
@@ -174,7 +174,7 @@ class OptionsDialog {
     open.lpstrFile = file;
     open.nMaxFile = MAX_PATH;
     open.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (GetOpenFileNameW(&open)) SetDlgItemTextW(hwnd_, IDC_SOUND_FILE, file);
+    if (ChooseFileToOpen(open)) SetDlgItemTextW(hwnd_, IDC_SOUND_FILE, file);
   }
 
   void OnOk() {

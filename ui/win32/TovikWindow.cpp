@@ -14,6 +14,7 @@
 #include "settings/Config.h"
 #include "settings/SettingsLocation.h"
 #include "ui/win32/AboutDlg.h"
+#include "ui/win32/LateLibraries.h"
 #include "ui/win32/OptionsDlg.h"
 #include "ui/win32/Resource.h"
 #include "window/DisplayScene.h"
@@ -230,7 +231,7 @@ void CTovikWindow::OnInitDialog() {
                                      std::filesystem::path(program).parent_path(),
                                      UserFoldersFromEnvironment());
     if (found) {
-      PlaySoundW(found->wstring().c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+      PlaySoundFileAsync(found->wstring().c_str());
     }
   }
 
@@ -506,7 +507,7 @@ bool CTovikWindow::MinimizeToTray() {
   const std::wstring tip = WideFromUtf8(std::string(LoadString(IDS_PRODUCT_NAME)));
   wcsncpy_s(icon.szTip, tip.c_str(), _TRUNCATE);
   // Where the desktop has no tray the window simply stays minimised.
-  if (!trayIcon_ && !Shell_NotifyIconW(NIM_ADD, &icon)) return false;
+  if (!trayIcon_ && !NotifyIcon(NIM_ADD, icon)) return false;
   trayIcon_ = true;
   ShowWindow(hwnd_, SW_HIDE);
   return true;
@@ -518,7 +519,7 @@ void CTovikWindow::RemoveTrayIcon() {
   icon.cbSize = sizeof icon;
   icon.hWnd = hwnd_;
   icon.uID = kTrayIconId;
-  Shell_NotifyIconW(NIM_DELETE, &icon);
+  NotifyIcon(NIM_DELETE, icon);
   trayIcon_ = false;
 }
 
