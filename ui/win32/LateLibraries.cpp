@@ -44,8 +44,8 @@ bool ShellOpen(HWND owner, const wchar_t* what) {
   const auto execute = Shell32().Entry<decltype(&::ShellExecuteW)>("ShellExecuteW");
   if (execute == nullptr) return false;
   // Above 32 is success, as ShellExecute has always answered.
-  return reinterpret_cast<INT_PTR>(execute(owner, L"open", what, nullptr, nullptr,
-                                           SW_SHOWNORMAL)) > 32;
+  return reinterpret_cast<INT_PTR>(execute(owner, L"open", what, nullptr, nullptr, SW_SHOWNORMAL)) >
+         32;
 }
 
 }  // namespace quillon

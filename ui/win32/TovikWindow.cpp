@@ -35,6 +35,7 @@ constexpr UINT kMonitorNotifyMessage = WM_APP + 1;  // wParam: state, lParam: ch
 constexpr UINT kAdvisorReadyMessage = WM_APP + 2;
 constexpr UINT kTrayMessage = WM_APP + 3;  // the tray icon's mouse notifications
 constexpr UINT kTickerMessage = WM_APP + 4;  // lParam: the records, or 0 after a failure
+constexpr UINT kStartTickerMessage = WM_APP + 5;
 constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
 
@@ -140,6 +141,9 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kTickerMessage:
       OnTickerDone(reinterpret_cast<std::vector<TickerRecord>*>(lParam));
       return TRUE;
+    case kStartTickerMessage:
+      StartNewsTicker();
+      return TRUE;
     case kAdvisorReadyMessage:
       InvalidateAll();
       ReportPayTableProblem();
@@ -236,7 +240,6 @@ void CTovikWindow::OnInitDialog() {
   }
 
   monitor_.Start(this);
-  StartNewsTicker();
 }
 
 void CTovikWindow::SetTickerAddress(std::string address, bool fromCommandLine) {
@@ -387,7 +390,12 @@ void CTovikWindow::OnPaint() {
                       static_cast<UINT>(height), pixels.pixels.data(), &info, DIB_RGB_COLORS);
     lastPainted_ = std::move(in);
     static bool painted = false;
-    if (!painted) NoteFirstPaint();
+    if (!painted) {
+      NoteFirstPaint();
+      // The news ticker starts once the window has shown itself, as on Linux, so that its
+      // thread and the download library never hold up the first paint.
+      PostMessageW(hwnd_, kStartTickerMessage, 0, 0);
+    }
     painted = true;
   }
   EndPaint(hwnd_, &ps);
