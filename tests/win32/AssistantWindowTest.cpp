@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/CardNotation.h"
+#include "control/HoldAdvisor.h"
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
 #include "platform/win32/Win32Desktop.h"
@@ -37,6 +38,7 @@
 #include "res/Strings.h"
 #include "window/DisplayScene.h"
 #include "window/MenuCommands.h"
+#include "window/OptionsRules.h"
 #include "window/FaceInputs.h"
 #include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
@@ -131,6 +133,102 @@ std::vector<std::string> Lines(const std::string& text) {
 bool Shown(HWND window, int id) {
   HWND control = GetDlgItem(window, id);
   return control != nullptr && IsWindowVisible(control) != FALSE;
+}
+
+// The tooltip control another process made for `owner`'s controls; null when there is none.
+HWND ToolTipsOf(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0 && GetWindow(window, GW_OWNER) == s->owner) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The text of the tool over `control` (of dialog `owner`) in another process's tooltip
+// control. TTM_GETTEXTW reads the tool's record and writes the text through pointers, so both
+// are made in that process's memory; "<...>" when it cannot be read.
+std::string ToolText(HWND tips, HWND owner, HWND control) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tips, &pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (process == nullptr) return "<no access to the process>";
+  constexpr std::size_t kChars = 1024;
+  const std::size_t bytes = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
+  auto* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  std::string result = "<no memory in the process>";
+  if (remote != nullptr) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof tool);
+    std::wstring text(kChars, L'\0');
+    DWORD_PTR ignored = 0;
+    if (WriteProcessMemory(process, remote, &tool, sizeof tool, nullptr) &&
+        WriteProcessMemory(process, tool.lpszText, text.data(), kChars * sizeof(wchar_t),
+                           nullptr) &&
+        SendMessageTimeoutW(tips, TTM_GETTEXTW, kChars, reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, 5000, &ignored) != 0 &&
+        ReadProcessMemory(process, tool.lpszText, text.data(), kChars * sizeof(wchar_t),
+                          nullptr)) {
+      text.resize(std::min(text.find(L'\0'), kChars));
+      result = Utf8FromWide(text);
+    } else {
+      result = "<no answer>";
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return result;
+}
+
+// The latest state the test's own monitor reported.
+class StateSink : public CGameMonitorSink {
+ public:
+  void OnGameState(std::int32_t state, bool) override {
+    std::scoped_lock lock(mutex_);
+    state_ = state;
+  }
+  std::int32_t state() {
+    std::scoped_lock lock(mutex_);
+    return state_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int32_t state_ = -1;
+};
+
+// Deals a hand at BET MAX on the table through `monitor` (started with `sink`), and reads it.
+void DealAtBetMax(CGameMonitor& monitor, StateSink& sink, GameSnapshot& dealt) {
+  monitor.SetCommandDelayMs(0);
+  monitor.Start(&sink);
+  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
+  monitor.QueueCommand(ClickBetMax, 0);
+  ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }));
+  monitor.QueueCommand(ClickDeal, 0);
+  ASSERT_TRUE(WaitFor(20, [&] {
+    if (sink.state() != HandDealt) return false;
+    monitor.CopySnapshot(dealt);
+    for (const CardSlot& slot : dealt.slots) {
+      if (slot.present == 0) return false;
+    }
+    return true;
+  }));
 }
 
 class AssistantWindowTest : public ::testing::Test {
@@ -253,23 +351,6 @@ TEST_F(AssistantWindowTest, StartAutoplaysAsAdvisedAndStopStops) {
             "Tokens: " + std::to_string(hands.back().tokens - 1000));
 }
 
-// The latest state the test's own monitor reported.
-class StateSink : public CGameMonitorSink {
- public:
-  void OnGameState(std::int32_t state, bool) override {
-    std::scoped_lock lock(mutex_);
-    state_ = state;
-  }
-  std::int32_t state() {
-    std::scoped_lock lock(mutex_);
-    return state_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::int32_t state_ = -1;
-};
-
 void SaveBmp(const PixelRows& rows, const fs::path& file) {
   const int stride = (rows.width * 3 + 3) & ~3;
   BITMAPFILEHEADER fh{};
@@ -307,21 +388,8 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   ASSERT_NE(port, nullptr) << error;
   CGameMonitor monitor(*port);
   StateSink sink;
-  monitor.SetCommandDelayMs(0);
-  monitor.Start(&sink);
-  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
-  monitor.QueueCommand(ClickBetMax, 0);
-  ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }));
-  monitor.QueueCommand(ClickDeal, 0);
   GameSnapshot dealt;
-  ASSERT_TRUE(WaitFor(20, [&] {
-    if (sink.state() != HandDealt) return false;
-    monitor.CopySnapshot(dealt);
-    for (const CardSlot& slot : dealt.slots) {
-      if (slot.present == 0) return false;
-    }
-    return true;
-  }));
+  ASSERT_NO_FATAL_FAILURE(DealAtBetMax(monitor, sink, dealt));
   // The window has read the same hand when its hint button has come up.
   ASSERT_TRUE(WaitFor(20, [&] { return IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its next repaint
@@ -419,6 +487,73 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   EXPECT_EQ(differing, 0) << "of " << compared << " pixels:" << firstDifferences;
   EXPECT_EQ(differingLettered, 0) << "with the texts";
   monitor.Stop();
+}
+
+// With the best-value strategy, the face's tooltip on a dealt hand is the advice's line as
+// the shared advisor words it for that hand and bet.
+TEST_F(AssistantWindowTest, FaceToolTipOnADealtHandIsTheAdvisorsLine) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n[STRATEGY]\nStrategy:=best\n");
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND tips = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] { return (tips = ToolTipsOf(window_)) != nullptr; }))
+      << "the window has no tooltip";
+  Settings settings;
+  settings.Strategy = "best";
+  HoldAdvisor advisor;
+  advisor.Configure(settings);
+  // Before a deal: the mode, as the advisor describes it.
+  const std::string before = ToolText(tips, window_, window_);
+  EXPECT_NE(before.find("Best"), std::string::npos) << before;
+
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  CGameMonitor monitor(*port);
+  StateSink sink;
+  GameSnapshot dealt;
+  ASSERT_NO_FATAL_FAILURE(DealAtBetMax(monitor, sink, dealt));
+  advisor.WaitUntilBuilt();
+  ASSERT_TRUE(advisor.ready());
+  GameSnapshot hand = dealt;
+  const HoldAdvisor::Advice advice = advisor.Advise(hand, 5);
+  const std::string expected = advisor.DescribeAdvice(hand, advice);
+  ASSERT_NE(expected.find("Best hold"), std::string::npos) << expected;
+  std::string shown;
+  EXPECT_TRUE(WaitFor(120, [&] { return (shown = ToolText(tips, window_, window_)) == expected; }))
+      << "shown '" << shown << "', expected '" << expected << "'";
+  monitor.Stop();
+}
+
+// The options dialog's fields carry the same tooltips as the Qt front's.
+TEST_F(AssistantWindowTest, OptionsFieldsHaveTheirToolTips) {
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  PostMessageW(window_, WM_COMMAND, ID_PROGRAM_OPTIONS, 0);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    dialog = FindWindowW(L"#32770", L"Program options");
+    return dialog != nullptr && IsWindowVisible(dialog);
+  })) << "the options dialog did not open";
+  HWND tips = ToolTipsOf(dialog);
+  ASSERT_NE(tips, nullptr) << "the dialog has no tooltip";
+  const struct {
+    int id;
+    const char* text;
+  } fields[] = {{IDC_PLAY_BUTTON, kPlaySoundTip},
+                {IDC_BROWSE_BUTTON, kBrowseSoundTip},
+                {IDC_PAY_TABLE, kPayTableTip},
+                {IDC_COACH, kCoachTip}};
+  for (const auto& field : fields) {
+    EXPECT_EQ(ToolText(tips, dialog, GetDlgItem(dialog, field.id)), field.text) << field.id;
+  }
+  // The pay table's edit field takes the pointer's moves: it has the tooltip too.
+  HWND edit = FindWindowExW(GetDlgItem(dialog, IDC_PAY_TABLE), nullptr, L"Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(ToolText(tips, dialog, edit), kPayTableTip);
+  // A field without one answers with no text.
+  EXPECT_EQ(ToolText(tips, dialog, GetDlgItem(dialog, IDC_SPEED)), "");
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindow(dialog) == FALSE; }));
 }
 
 // Program options opened from the menu and changed with the pointer and the keyboard: one

@@ -11,6 +11,7 @@
 #include "settings/SettingsLocation.h"
 #include "ui/win32/LateLibraries.h"
 #include "ui/win32/Resource.h"
+#include "ui/win32/ToolTips.h"
 #include "window/OptionsRules.h"
 
 namespace quillon {
@@ -71,6 +72,11 @@ class OptionsDialog {
                         reinterpret_cast<LPARAM>(icon(IDI_PLAY)));
     SendDlgItemMessageW(hwnd_, IDC_BROWSE_BUTTON, BM_SETIMAGE, IMAGE_ICON,
                         reinterpret_cast<LPARAM>(icon(IDI_BROWSE)));
+    HWND tips = CreateToolTips(hwnd_);
+    AddToolTip(tips, Item(IDC_PLAY_BUTTON), kPlaySoundTip);
+    AddToolTip(tips, Item(IDC_BROWSE_BUTTON), kBrowseSoundTip);
+    AddToolTip(tips, Item(IDC_PAY_TABLE), kPayTableTip);
+    AddToolTip(tips, Item(IDC_COACH), kCoachTip);
     // Like fresh drop-down lists: nothing chosen until the settings say.
     for (const OptionsChoice& e : PlayTimeChoices()) Add(IDC_PLAY_TIME, e.text);
     for (const OptionsChoice& e : BetChoices()) Add(IDC_BET_LIST, e.text);

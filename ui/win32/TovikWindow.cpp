@@ -17,6 +17,7 @@
 #include "ui/win32/LateLibraries.h"
 #include "ui/win32/OptionsDlg.h"
 #include "ui/win32/Resource.h"
+#include "ui/win32/ToolTips.h"
 #include "window/DisplayScene.h"
 #include "window/FirstPaintNote.h"
 #include "res/Strings.h"
@@ -200,6 +201,10 @@ void CTovikWindow::OnInitDialog() {
     faceHeight_ = background->height();
   }
 
+  // The face's tooltip: the advice's value, or the mode, as the shared logic words it.
+  faceTips_ = CreateToolTips(hwnd_);
+  AddToolTip(faceTips_, hwnd_, "");
+
   // The buttons: each follows the pointer for its picture under it.
   for (const WindowButton& b : kWindowButtons) {
     HWND button = GetDlgItem(hwnd_, b.id);
@@ -340,6 +345,10 @@ void CTovikWindow::UpdateLayout() {
 PaintInputs CTovikWindow::CollectPaintInputs() {
   FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_);
   UpdateTextCopies(face.inputs);
+  if (face.toolTip != faceTipText_) {
+    faceTipText_ = face.toolTip;
+    SetToolTipText(faceTips_, hwnd_, faceTipText_);
+  }
   return std::move(face.inputs);
 }
 
