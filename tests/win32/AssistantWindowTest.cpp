@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "window/DisplayScene.h"
 #include "window/MenuCommands.h"
 #include "window/OptionsRules.h"
+#include "window/WebAddresses.h"
 #include "window/FaceInputs.h"
 #include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
@@ -944,6 +946,131 @@ TEST_F(AssistantWindowTest, FeatureLibrariesLoadOnlyWhenUsed) {
       << "the window did not go to the tray";
   loaded = LoadedModules(assistant_.handle());
   EXPECT_TRUE(has("shell32.dll")) << "the tray icon without the shell";
+}
+
+// One key pressed and released with real input.
+bool PressKey(WORD key) {
+  INPUT input[2] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = key;
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  const bool sent = SendInput(2, input, sizeof(INPUT)) == 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return sent;
+}
+
+// The control with the keyboard focus in `window`'s thread.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+// The shell's handler of a URL scheme, pointed at cmd.exe writing the address it is given
+// into a file, so that no browser starts; the handler before is put back at the end. (Wine
+// reads the handlers from the machine's classes only, not the user's.)
+class SchemeHandler {
+ public:
+  SchemeHandler(const std::wstring& scheme, const fs::path& file)
+      : key_(scheme + L"\\shell\\open\\command") {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key_.c_str(), 0, nullptr, 0,
+                        KEY_READ | KEY_WRITE, nullptr, &handle_, nullptr) != ERROR_SUCCESS) {
+      return;
+    }
+    wchar_t before[1024] = {};
+    DWORD bytes = sizeof before - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(handle_, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(before),
+                         &bytes) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      before_ = before;
+      beforeType_ = type;
+    }
+    const std::wstring command = L"\"C:\\windows\\system32\\cmd.exe\" /c echo %1>\"" +
+                                 file.wstring() + L"\"";
+    ok_ = Set(command, REG_SZ);
+  }
+  ~SchemeHandler() {
+    if (handle_ == nullptr) return;
+    if (before_) {
+      Set(*before_, beforeType_);
+    } else {
+      RegDeleteValueW(handle_, nullptr);
+    }
+    RegCloseKey(handle_);
+  }
+  SchemeHandler(const SchemeHandler&) = delete;
+  SchemeHandler& operator=(const SchemeHandler&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool Set(const std::wstring& value, DWORD type) {
+    return RegSetValueExW(handle_, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+  }
+
+  std::wstring key_;
+  HKEY handle_ = nullptr;
+  std::optional<std::wstring> before_;
+  DWORD beforeType_ = REG_SZ;
+  bool ok_ = false;
+};
+
+// The about box's links with the keyboard alone: Tab reaches each (a dotted frame shows
+// it), Enter or Space opens its address with the shell, and Escape still closes the box.
+// The shell's handlers of https and mailto write the address they get into a file.
+TEST_F(AssistantWindowTest, AboutLinksOpenWithTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  struct Case {
+    const char* name;
+    int tabs;  // from the OK button, which has the focus first
+    int link;
+    WORD key;
+    std::wstring scheme;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"the e-mail link with Space", 1, IDC_EMAIL_LINK, VK_SPACE, L"mailto", SupportMailAddress()},
+      {"the web link with Enter", 2, IDC_WEB_LINK, VK_RETURN, L"https", MakerWebSiteAddress()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path opened = dir_ / "opened.txt";
+    fs::remove(opened);
+    const SchemeHandler handler(c.scheme, opened);
+    ASSERT_TRUE(handler.ok());
+    PostMessageW(window_, WM_COMMAND, ID_APP_ABOUT, 0);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitFor(10, [&] {
+      about = FindWindowW(L"#32770", L"About Quillon");
+      return about != nullptr && IsWindowVisible(about);
+    })) << "the about box did not open";
+    SetForegroundWindow(about);
+    ASSERT_TRUE(WaitFor(10, [&] { return GetForegroundWindow() == about; }));
+    for (int i = 0; i < c.tabs; ++i) ASSERT_TRUE(PressKey(VK_TAB));
+    HWND link = GetDlgItem(about, c.link);
+    ASSERT_TRUE(WaitFor(10, [&] { return FocusOf(about) == link; }))
+        << "Tab did not reach the link";
+    ASSERT_TRUE(PressKey(c.key));
+    std::string said;
+    EXPECT_TRUE(WaitFor(30, [&] {
+      said = test::ReadAll(opened);
+      return said.find(c.address) != std::string::npos;
+    })) << "the shell was handed '" << said << "'";
+    ASSERT_TRUE(IsWindow(about)) << "opening the link closed the box";
+    // The handler's console may have come to the front: the box again, its link focused.
+    SetForegroundWindow(about);
+    ASSERT_TRUE(WaitFor(10, [&] { return GetForegroundWindow() == about; }));
+    ASSERT_TRUE(WaitFor(10, [&] { return FocusOf(about) == link; }))
+        << "the link lost the focus to " << FocusOf(about);
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    EXPECT_TRUE(WaitFor(10, [&] { return IsWindow(about) == FALSE; }))
+        << "Escape on a link left the box open";
+  }
 }
 
 // The menus and the string table compiled into quillon.exe are the shared ones, item by item

@@ -1,6 +1,6 @@
 #include "ui/win32/AboutDlg.h"
 
-#include <shellapi.h>
+#include <commctrl.h>
 
 #include "cli/common/Version.h"
 #include "platform/win32/Win32Desktop.h"
@@ -24,6 +24,52 @@ std::wstring StringResource(HINSTANCE instance, int id) {
   return n > 0 ? std::wstring(text, static_cast<std::size_t>(n)) : std::wstring();
 }
 
+// A link's keys and focus: Tab reaches it (a tab stop in the template), Enter or Space opens
+// it as a click does, and a dotted frame round it shows where the keys go.
+LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+  switch (message) {
+    case WM_GETDLGCODE: {
+      // Enter goes to the link, not to the dialog's default button; Tab and Escape stay the
+      // dialog's.
+      const auto* msg = reinterpret_cast<const MSG*>(lParam);
+      const LRESULT code = DefSubclassProc(link, message, wParam, lParam);
+      if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        return code | DLGC_WANTMESSAGE;
+      }
+      return code;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_SPACE) {
+        SendMessageW(GetParent(link), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(link), STN_CLICKED),
+                     reinterpret_cast<LPARAM>(link));
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(link, nullptr, TRUE);
+      break;
+    case WM_PAINT: {
+      const LRESULT result = DefSubclassProc(link, message, wParam, lParam);
+      if (GetFocus() == link) {
+        RECT r{};
+        GetClientRect(link, &r);
+        HDC dc = GetDC(link);
+        DrawFocusRect(dc, &r);
+        ReleaseDC(link, dc);
+      }
+      return result;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(link, LinkProc, 1);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(link, message, wParam, lParam);
+}
+
 INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<AboutState*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   switch (message) {
@@ -43,6 +89,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       state->bold = CreateFontIndirectW(&font);
       for (int id : {IDC_EMAIL_LINK, IDC_WEB_LINK}) {
         HWND link = GetDlgItem(hwnd, id);
+        SetWindowSubclass(link, LinkProc, 1, 0);
         SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(state->bold), FALSE);
         // At its place, widened when the bold address needs more room than the template
         // gives, as in the Qt front.
