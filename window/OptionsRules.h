@@ -26,6 +26,12 @@ std::span<const OptionsChoice> BetChoices();        // 1 .. 5, Random (0)
 std::span<const StrategyChoice> StrategyChoices();  // Fixed rules, Best expected value
 std::span<const StrategyChoice> CoachPlaceChoices();  // DISPLAY panel, status strip
 
+// The tooltips of the fields that have one.
+inline constexpr const char* kPlaySoundTip = "Play";
+inline constexpr const char* kBrowseSoundTip = "Browse";
+inline constexpr const char* kPayTableTip = "A built-in pay table, or the path of a pay table file";
+inline constexpr const char* kCoachTip = "After a hand held worse than the best hold: what it cost";
+
 inline constexpr int kSpeedStep = 500;  // milliseconds of PlaySpeed per slider position
 inline constexpr int kSpeedPositions = 10;
 

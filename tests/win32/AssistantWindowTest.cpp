@@ -7,17 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/CardNotation.h"
+#include "control/HoldAdvisor.h"
 #include "core/HoldStrategy.h"
 #include "monitor/GameMonitor.h"
 #include "platform/win32/Win32Desktop.h"
@@ -29,11 +33,14 @@
 #include "tests/win32/WaitFor.h"
 // After windows.h, which WinProcess.h brings.
 #include <commctrl.h>
+#include <psapi.h>
 
 #include "ui/win32/Resource.h"
 #include "res/Strings.h"
 #include "window/DisplayScene.h"
 #include "window/MenuCommands.h"
+#include "window/OptionsRules.h"
+#include "window/WebAddresses.h"
 #include "window/FaceInputs.h"
 #include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
@@ -128,6 +135,102 @@ std::vector<std::string> Lines(const std::string& text) {
 bool Shown(HWND window, int id) {
   HWND control = GetDlgItem(window, id);
   return control != nullptr && IsWindowVisible(control) != FALSE;
+}
+
+// The tooltip control another process made for `owner`'s controls; null when there is none.
+HWND ToolTipsOf(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0 && GetWindow(window, GW_OWNER) == s->owner) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The text of the tool over `control` (of dialog `owner`) in another process's tooltip
+// control. TTM_GETTEXTW reads the tool's record and writes the text through pointers, so both
+// are made in that process's memory; "<...>" when it cannot be read.
+std::string ToolText(HWND tips, HWND owner, HWND control) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tips, &pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (process == nullptr) return "<no access to the process>";
+  constexpr std::size_t kChars = 1024;
+  const std::size_t bytes = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
+  auto* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  std::string result = "<no memory in the process>";
+  if (remote != nullptr) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof tool);
+    std::wstring text(kChars, L'\0');
+    DWORD_PTR ignored = 0;
+    if (WriteProcessMemory(process, remote, &tool, sizeof tool, nullptr) &&
+        WriteProcessMemory(process, tool.lpszText, text.data(), kChars * sizeof(wchar_t),
+                           nullptr) &&
+        SendMessageTimeoutW(tips, TTM_GETTEXTW, kChars, reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, 5000, &ignored) != 0 &&
+        ReadProcessMemory(process, tool.lpszText, text.data(), kChars * sizeof(wchar_t),
+                          nullptr)) {
+      text.resize(std::min(text.find(L'\0'), kChars));
+      result = Utf8FromWide(text);
+    } else {
+      result = "<no answer>";
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return result;
+}
+
+// The latest state the test's own monitor reported.
+class StateSink : public CGameMonitorSink {
+ public:
+  void OnGameState(std::int32_t state, bool) override {
+    std::scoped_lock lock(mutex_);
+    state_ = state;
+  }
+  std::int32_t state() {
+    std::scoped_lock lock(mutex_);
+    return state_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::int32_t state_ = -1;
+};
+
+// Deals a hand at BET MAX on the table through `monitor` (started with `sink`), and reads it.
+void DealAtBetMax(CGameMonitor& monitor, StateSink& sink, GameSnapshot& dealt) {
+  monitor.SetCommandDelayMs(0);
+  monitor.Start(&sink);
+  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
+  monitor.QueueCommand(ClickBetMax, 0);
+  ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }));
+  monitor.QueueCommand(ClickDeal, 0);
+  ASSERT_TRUE(WaitFor(20, [&] {
+    if (sink.state() != HandDealt) return false;
+    monitor.CopySnapshot(dealt);
+    for (const CardSlot& slot : dealt.slots) {
+      if (slot.present == 0) return false;
+    }
+    return true;
+  }));
 }
 
 class AssistantWindowTest : public ::testing::Test {
@@ -250,23 +353,6 @@ TEST_F(AssistantWindowTest, StartAutoplaysAsAdvisedAndStopStops) {
             "Tokens: " + std::to_string(hands.back().tokens - 1000));
 }
 
-// The latest state the test's own monitor reported.
-class StateSink : public CGameMonitorSink {
- public:
-  void OnGameState(std::int32_t state, bool) override {
-    std::scoped_lock lock(mutex_);
-    state_ = state;
-  }
-  std::int32_t state() {
-    std::scoped_lock lock(mutex_);
-    return state_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::int32_t state_ = -1;
-};
-
 void SaveBmp(const PixelRows& rows, const fs::path& file) {
   const int stride = (rows.width * 3 + 3) & ~3;
   BITMAPFILEHEADER fh{};
@@ -304,21 +390,8 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   ASSERT_NE(port, nullptr) << error;
   CGameMonitor monitor(*port);
   StateSink sink;
-  monitor.SetCommandDelayMs(0);
-  monitor.Start(&sink);
-  ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
-  monitor.QueueCommand(ClickBetMax, 0);
-  ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }));
-  monitor.QueueCommand(ClickDeal, 0);
   GameSnapshot dealt;
-  ASSERT_TRUE(WaitFor(20, [&] {
-    if (sink.state() != HandDealt) return false;
-    monitor.CopySnapshot(dealt);
-    for (const CardSlot& slot : dealt.slots) {
-      if (slot.present == 0) return false;
-    }
-    return true;
-  }));
+  ASSERT_NO_FATAL_FAILURE(DealAtBetMax(monitor, sink, dealt));
   // The window has read the same hand when its hint button has come up.
   ASSERT_TRUE(WaitFor(20, [&] { return IsWindowEnabled(GetDlgItem(window_, IDC_PLAY)); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its next repaint
@@ -416,6 +489,73 @@ TEST_F(AssistantWindowTest, DealtHandPanelIsTheSharedScenePixelForPixel) {
   EXPECT_EQ(differing, 0) << "of " << compared << " pixels:" << firstDifferences;
   EXPECT_EQ(differingLettered, 0) << "with the texts";
   monitor.Stop();
+}
+
+// With the best-value strategy, the face's tooltip on a dealt hand is the advice's line as
+// the shared advisor words it for that hand and bet.
+TEST_F(AssistantWindowTest, FaceToolTipOnADealtHandIsTheAdvisorsLine) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n[STRATEGY]\nStrategy:=best\n");
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  HWND tips = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] { return (tips = ToolTipsOf(window_)) != nullptr; }))
+      << "the window has no tooltip";
+  Settings settings;
+  settings.Strategy = "best";
+  HoldAdvisor advisor;
+  advisor.Configure(settings);
+  // Before a deal: the mode, as the advisor describes it.
+  const std::string before = ToolText(tips, window_, window_);
+  EXPECT_NE(before.find("Best"), std::string::npos) << before;
+
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  CGameMonitor monitor(*port);
+  StateSink sink;
+  GameSnapshot dealt;
+  ASSERT_NO_FATAL_FAILURE(DealAtBetMax(monitor, sink, dealt));
+  advisor.WaitUntilBuilt();
+  ASSERT_TRUE(advisor.ready());
+  GameSnapshot hand = dealt;
+  const HoldAdvisor::Advice advice = advisor.Advise(hand, 5);
+  const std::string expected = advisor.DescribeAdvice(hand, advice);
+  ASSERT_NE(expected.find("Best hold"), std::string::npos) << expected;
+  std::string shown;
+  EXPECT_TRUE(WaitFor(120, [&] { return (shown = ToolText(tips, window_, window_)) == expected; }))
+      << "shown '" << shown << "', expected '" << expected << "'";
+  monitor.Stop();
+}
+
+// The options dialog's fields carry the same tooltips as the Qt front's.
+TEST_F(AssistantWindowTest, OptionsFieldsHaveTheirToolTips) {
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  PostMessageW(window_, WM_COMMAND, ID_PROGRAM_OPTIONS, 0);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    dialog = FindWindowW(L"#32770", L"Program options");
+    return dialog != nullptr && IsWindowVisible(dialog);
+  })) << "the options dialog did not open";
+  HWND tips = ToolTipsOf(dialog);
+  ASSERT_NE(tips, nullptr) << "the dialog has no tooltip";
+  const struct {
+    int id;
+    const char* text;
+  } fields[] = {{IDC_PLAY_BUTTON, kPlaySoundTip},
+                {IDC_BROWSE_BUTTON, kBrowseSoundTip},
+                {IDC_PAY_TABLE, kPayTableTip},
+                {IDC_COACH, kCoachTip}};
+  for (const auto& field : fields) {
+    EXPECT_EQ(ToolText(tips, dialog, GetDlgItem(dialog, field.id)), field.text) << field.id;
+  }
+  // The pay table's edit field takes the pointer's moves: it has the tooltip too.
+  HWND edit = FindWindowExW(GetDlgItem(dialog, IDC_PAY_TABLE), nullptr, L"Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(ToolText(tips, dialog, edit), kPayTableTip);
+  // A field without one answers with no text.
+  EXPECT_EQ(ToolText(tips, dialog, GetDlgItem(dialog, IDC_SPEED)), "");
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(WaitFor(10, [&] { return IsWindow(dialog) == FALSE; }));
 }
 
 // Program options opened from the menu and changed with the pointer and the keyboard: one
@@ -752,6 +892,184 @@ TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
     const std::optional<int> exit = assistant_.WaitExit(30);
     ASSERT_TRUE(exit.has_value()) << "the window did not close";
     EXPECT_EQ(*exit, 0);
+  }
+}
+
+// The names of the DLLs loaded in a process, in lower case.
+std::vector<std::string> LoadedModules(HANDLE process) {
+  std::vector<HMODULE> modules(512);
+  DWORD bytes = 0;
+  if (!EnumProcessModulesEx(process, modules.data(),
+                            static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &bytes,
+                            LIST_MODULES_ALL)) {
+    return {};
+  }
+  modules.resize(std::min<std::size_t>(modules.size(), bytes / sizeof(HMODULE)));
+  std::vector<std::string> names;
+  for (HMODULE module : modules) {
+    wchar_t name[MAX_PATH] = {};
+    if (GetModuleBaseNameW(process, module, name, MAX_PATH) == 0) continue;
+    std::string utf8 = Utf8FromWide(name);
+    for (char& c : utf8) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(std::move(utf8));
+  }
+  return names;
+}
+
+// The DLLs of features not used in a run stay out of it: after the window is up and the
+// ticker's download is done, neither WinHTTP (released after the download) nor the sound,
+// file chooser or shell DLLs are loaded; the tray brings the shell in when it is used.
+TEST_F(AssistantWindowTest, FeatureLibrariesLoadOnlyWhenUsed) {
+  WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
+  test::LoopbackHttp server("1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\nnews\r\n",
+                            true);
+  ASSERT_NE(server.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", server.Url("/ticker.txt")}));
+  ASSERT_TRUE(WaitFor(60, [&] { return ControlText(window_, IDC_TICKER_TEXT) == "news"; }))
+      << Log();
+  // The ticker's thread lets WinHTTP go just after it hands the records over.
+  std::vector<std::string> loaded;
+  const auto has = [&](const char* name) {
+    return std::find(loaded.begin(), loaded.end(), name) != loaded.end();
+  };
+  ASSERT_TRUE(WaitFor(10, [&] {
+    loaded = LoadedModules(assistant_.handle());
+    return !loaded.empty() && !has("winhttp.dll");
+  })) << "WinHTTP still loaded after the download";
+  ASSERT_TRUE(has("user32.dll")) << "the module list is not the assistant's";
+  for (const char* unused : {"winmm.dll", "comdlg32.dll", "shell32.dll"}) {
+    EXPECT_FALSE(has(unused)) << unused << " loaded, its feature unused";
+  }
+
+  ShowWindow(window_, SW_MINIMIZE);
+  ASSERT_TRUE(WaitFor(10, [&] { return IsWindowVisible(window_) == FALSE; }))
+      << "the window did not go to the tray";
+  loaded = LoadedModules(assistant_.handle());
+  EXPECT_TRUE(has("shell32.dll")) << "the tray icon without the shell";
+}
+
+// One key pressed and released with real input.
+bool PressKey(WORD key) {
+  INPUT input[2] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = key;
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  const bool sent = SendInput(2, input, sizeof(INPUT)) == 2;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return sent;
+}
+
+// The control with the keyboard focus in `window`'s thread.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+// The shell's handler of a URL scheme, pointed at cmd.exe writing the address it is given
+// into a file, so that no browser starts; the handler before is put back at the end. (Wine
+// reads the handlers from the machine's classes only, not the user's.)
+class SchemeHandler {
+ public:
+  SchemeHandler(const std::wstring& scheme, const fs::path& file)
+      : key_(scheme + L"\\shell\\open\\command") {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key_.c_str(), 0, nullptr, 0,
+                        KEY_READ | KEY_WRITE, nullptr, &handle_, nullptr) != ERROR_SUCCESS) {
+      return;
+    }
+    wchar_t before[1024] = {};
+    DWORD bytes = sizeof before - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(handle_, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(before),
+                         &bytes) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      before_ = before;
+      beforeType_ = type;
+    }
+    const std::wstring command = L"\"C:\\windows\\system32\\cmd.exe\" /c echo %1>\"" +
+                                 file.wstring() + L"\"";
+    ok_ = Set(command, REG_SZ);
+  }
+  ~SchemeHandler() {
+    if (handle_ == nullptr) return;
+    if (before_) {
+      Set(*before_, beforeType_);
+    } else {
+      RegDeleteValueW(handle_, nullptr);
+    }
+    RegCloseKey(handle_);
+  }
+  SchemeHandler(const SchemeHandler&) = delete;
+  SchemeHandler& operator=(const SchemeHandler&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool Set(const std::wstring& value, DWORD type) {
+    return RegSetValueExW(handle_, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+  }
+
+  std::wstring key_;
+  HKEY handle_ = nullptr;
+  std::optional<std::wstring> before_;
+  DWORD beforeType_ = REG_SZ;
+  bool ok_ = false;
+};
+
+// The about box's links with the keyboard alone: Tab reaches each (a dotted frame shows
+// it), Enter or Space opens its address with the shell, and Escape still closes the box.
+// The shell's handlers of https and mailto write the address they get into a file.
+TEST_F(AssistantWindowTest, AboutLinksOpenWithTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  struct Case {
+    const char* name;
+    int tabs;  // from the OK button, which has the focus first
+    int link;
+    WORD key;
+    std::wstring scheme;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"the e-mail link with Space", 1, IDC_EMAIL_LINK, VK_SPACE, L"mailto", SupportMailAddress()},
+      {"the web link with Enter", 2, IDC_WEB_LINK, VK_RETURN, L"https", MakerWebSiteAddress()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path opened = dir_ / "opened.txt";
+    fs::remove(opened);
+    const SchemeHandler handler(c.scheme, opened);
+    ASSERT_TRUE(handler.ok());
+    PostMessageW(window_, WM_COMMAND, ID_APP_ABOUT, 0);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitFor(10, [&] {
+      about = FindWindowW(L"#32770", L"About Quillon");
+      return about != nullptr && IsWindowVisible(about);
+    })) << "the about box did not open";
+    SetForegroundWindow(about);
+    ASSERT_TRUE(WaitFor(10, [&] { return GetForegroundWindow() == about; }));
+    for (int i = 0; i < c.tabs; ++i) ASSERT_TRUE(PressKey(VK_TAB));
+    HWND link = GetDlgItem(about, c.link);
+    ASSERT_TRUE(WaitFor(10, [&] { return FocusOf(about) == link; }))
+        << "Tab did not reach the link";
+    ASSERT_TRUE(PressKey(c.key));
+    std::string said;
+    EXPECT_TRUE(WaitFor(30, [&] {
+      said = test::ReadAll(opened);
+      return said.find(c.address) != std::string::npos;
+    })) << "the shell was handed '" << said << "'";
+    ASSERT_TRUE(IsWindow(about)) << "opening the link closed the box";
+    // The handler's console may have come to the front: the box again, its link focused.
+    SetForegroundWindow(about);
+    ASSERT_TRUE(WaitFor(10, [&] { return GetForegroundWindow() == about; }));
+    ASSERT_TRUE(WaitFor(10, [&] { return FocusOf(about) == link; }))
+        << "the link lost the focus to " << FocusOf(about);
+    ASSERT_TRUE(PressKey(VK_ESCAPE));
+    EXPECT_TRUE(WaitFor(10, [&] { return IsWindow(about) == FALSE; }))
+        << "Escape on a link left the box open";
   }
 }
 

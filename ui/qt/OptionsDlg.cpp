@@ -94,10 +94,10 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   soundFile_->setGeometry(du.Rect(14, 77, 140, 13));
   playButton_ = new QToolButton(this);
   playButton_->setGeometry(du.Rect(160, 76, 16, 14));
-  playButton_->setToolTip("Play");
+  playButton_->setToolTip(QString::fromUtf8(kPlaySoundTip));
   browseButton_ = new QToolButton(this);
   browseButton_->setGeometry(du.Rect(182, 76, 16, 14));
-  browseButton_->setToolTip("Browse");
+  browseButton_->setToolTip(QString::fromUtf8(kBrowseSoundTip));
 
   label("fast", du.Rect(12, 108, 14, 8));
   speed_ = new QSlider(Qt::Horizontal, this);
@@ -128,10 +128,10 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {
   payTable_->setEditable(true);
   payTable_->setGeometry(du.Rect(60, 193, 138, 12));
   for (const PayTable& t : BuiltInPayTables()) payTable_->addItem(QString::fromStdString(t.name));
-  payTable_->setToolTip("A built-in pay table, or the path of a pay table file");
+  payTable_->setToolTip(QString::fromUtf8(kPayTableTip));
 
   coach_ = check("Tell me my mistakes", du.Rect(14, 224, 80, 10));
-  coach_->setToolTip("After a hand held worse than the best hold: what it cost");
+  coach_->setToolTip(QString::fromUtf8(kCoachTip));
   label("Show in", du.Rect(100, 225, 28, 8));
   coachPlace_ = new QComboBox(this);
   coachPlace_->setGeometry(du.Rect(130, 223, 68, 12));

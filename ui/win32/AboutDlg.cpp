@@ -1,11 +1,12 @@
 #include "ui/win32/AboutDlg.h"
 
-#include <shellapi.h>
+#include <commctrl.h>
 
 #include "cli/common/Version.h"
 #include "platform/win32/Win32Desktop.h"
 #include "res/Strings.h"
 #include "res/WebHosts.h"
+#include "ui/win32/LateLibraries.h"
 #include "ui/win32/Resource.h"
 #include "window/WebAddresses.h"
 
@@ -21,6 +22,52 @@ std::wstring StringResource(HINSTANCE instance, int id) {
   const wchar_t* text = nullptr;
   const int n = LoadStringW(instance, static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
   return n > 0 ? std::wstring(text, static_cast<std::size_t>(n)) : std::wstring();
+}
+
+// A link's keys and focus: Tab reaches it (a tab stop in the template), Enter or Space opens
+// it as a click does, and a dotted frame round it shows where the keys go.
+LRESULT CALLBACK LinkProc(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                          DWORD_PTR) {
+  switch (message) {
+    case WM_GETDLGCODE: {
+      // Enter goes to the link, not to the dialog's default button; Tab and Escape stay the
+      // dialog's.
+      const auto* msg = reinterpret_cast<const MSG*>(lParam);
+      const LRESULT code = DefSubclassProc(link, message, wParam, lParam);
+      if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        return code | DLGC_WANTMESSAGE;
+      }
+      return code;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_SPACE) {
+        SendMessageW(GetParent(link), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(link), STN_CLICKED),
+                     reinterpret_cast<LPARAM>(link));
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(link, nullptr, TRUE);
+      break;
+    case WM_PAINT: {
+      const LRESULT result = DefSubclassProc(link, message, wParam, lParam);
+      if (GetFocus() == link) {
+        RECT r{};
+        GetClientRect(link, &r);
+        HDC dc = GetDC(link);
+        DrawFocusRect(dc, &r);
+        ReleaseDC(link, dc);
+      }
+      return result;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(link, LinkProc, 1);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(link, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -42,6 +89,7 @@ INT_PTR CALLBACK AboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       state->bold = CreateFontIndirectW(&font);
       for (int id : {IDC_EMAIL_LINK, IDC_WEB_LINK}) {
         HWND link = GetDlgItem(hwnd, id);
+        SetWindowSubclass(link, LinkProc, 1, 0);
         SendMessageW(link, WM_SETFONT, reinterpret_cast<WPARAM>(state->bold), FALSE);
         // At its place, widened when the bold address needs more room than the template
         // gives, as in the Qt front.
@@ -112,9 +160,7 @@ void RunAboutBox(HINSTANCE instance, HWND owner) {
 
 bool OpenWebAddress(HWND owner, const std::string& address) {
   if (!OpensInBrowser(address)) return false;
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      owner, L"open", WideFromUtf8(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  return result > 32;
+  return ShellOpen(owner, WideFromUtf8(address).c_str());
 }
 
 }  // namespace quillon

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <mmsystem.h>
 
 #include <filesystem>
 #include <string>
@@ -10,7 +9,9 @@
 #include "core/PayTable.h"
 #include "platform/win32/Win32Desktop.h"
 #include "settings/SettingsLocation.h"
+#include "ui/win32/LateLibraries.h"
 #include "ui/win32/Resource.h"
+#include "ui/win32/ToolTips.h"
 #include "window/OptionsRules.h"
 
 namespace quillon {
@@ -71,6 +72,11 @@ class OptionsDialog {
                         reinterpret_cast<LPARAM>(icon(IDI_PLAY)));
     SendDlgItemMessageW(hwnd_, IDC_BROWSE_BUTTON, BM_SETIMAGE, IMAGE_ICON,
                         reinterpret_cast<LPARAM>(icon(IDI_BROWSE)));
+    HWND tips = CreateToolTips(hwnd_);
+    AddToolTip(tips, Item(IDC_PLAY_BUTTON), kPlaySoundTip);
+    AddToolTip(tips, Item(IDC_BROWSE_BUTTON), kBrowseSoundTip);
+    AddToolTip(tips, Item(IDC_PAY_TABLE), kPayTableTip);
+    AddToolTip(tips, Item(IDC_COACH), kCoachTip);
     // Like fresh drop-down lists: nothing chosen until the settings say.
     for (const OptionsChoice& e : PlayTimeChoices()) Add(IDC_PLAY_TIME, e.text);
     for (const OptionsChoice& e : BetChoices()) Add(IDC_BET_LIST, e.text);
@@ -162,7 +168,7 @@ class OptionsDialog {
                                      std::filesystem::current_path(ignored),
                                      std::filesystem::path(program).parent_path(),
                                      UserFoldersFromEnvironment());
-    if (found) PlaySoundW(found->wstring().c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    if (found) PlaySoundFileAsync(found->wstring().c_str());
   }
 
   void OnBrowse() {
@@ -174,7 +180,7 @@ class OptionsDialog {
     open.lpstrFile = file;
     open.nMaxFile = MAX_PATH;
     open.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (GetOpenFileNameW(&open)) SetDlgItemTextW(hwnd_, IDC_SOUND_FILE, file);
+    if (ChooseFileToOpen(open)) SetDlgItemTextW(hwnd_, IDC_SOUND_FILE, file);
   }
 
   void OnOk() {

@@ -14,8 +14,10 @@
 #include "settings/Config.h"
 #include "settings/SettingsLocation.h"
 #include "ui/win32/AboutDlg.h"
+#include "ui/win32/LateLibraries.h"
 #include "ui/win32/OptionsDlg.h"
 #include "ui/win32/Resource.h"
+#include "ui/win32/ToolTips.h"
 #include "window/DisplayScene.h"
 #include "window/FirstPaintNote.h"
 #include "res/Strings.h"
@@ -34,6 +36,7 @@ constexpr UINT kMonitorNotifyMessage = WM_APP + 1;  // wParam: state, lParam: ch
 constexpr UINT kAdvisorReadyMessage = WM_APP + 2;
 constexpr UINT kTrayMessage = WM_APP + 3;  // the tray icon's mouse notifications
 constexpr UINT kTickerMessage = WM_APP + 4;  // lParam: the records, or 0 after a failure
+constexpr UINT kStartTickerMessage = WM_APP + 5;
 constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
 
@@ -139,6 +142,9 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kTickerMessage:
       OnTickerDone(reinterpret_cast<std::vector<TickerRecord>*>(lParam));
       return TRUE;
+    case kStartTickerMessage:
+      StartNewsTicker();
+      return TRUE;
     case kAdvisorReadyMessage:
       InvalidateAll();
       ReportPayTableProblem();
@@ -195,6 +201,10 @@ void CTovikWindow::OnInitDialog() {
     faceHeight_ = background->height();
   }
 
+  // The face's tooltip: the advice's value, or the mode, as the shared logic words it.
+  faceTips_ = CreateToolTips(hwnd_);
+  AddToolTip(faceTips_, hwnd_, "");
+
   // The buttons: each follows the pointer for its picture under it.
   for (const WindowButton& b : kWindowButtons) {
     HWND button = GetDlgItem(hwnd_, b.id);
@@ -230,12 +240,11 @@ void CTovikWindow::OnInitDialog() {
                                      std::filesystem::path(program).parent_path(),
                                      UserFoldersFromEnvironment());
     if (found) {
-      PlaySoundW(found->wstring().c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+      PlaySoundFileAsync(found->wstring().c_str());
     }
   }
 
   monitor_.Start(this);
-  StartNewsTicker();
 }
 
 void CTovikWindow::SetTickerAddress(std::string address, bool fromCommandLine) {
@@ -336,6 +345,10 @@ void CTovikWindow::UpdateLayout() {
 PaintInputs CTovikWindow::CollectPaintInputs() {
   FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_);
   UpdateTextCopies(face.inputs);
+  if (face.toolTip != faceTipText_) {
+    faceTipText_ = face.toolTip;
+    SetToolTipText(faceTips_, hwnd_, faceTipText_);
+  }
   return std::move(face.inputs);
 }
 
@@ -386,7 +399,12 @@ void CTovikWindow::OnPaint() {
                       static_cast<UINT>(height), pixels.pixels.data(), &info, DIB_RGB_COLORS);
     lastPainted_ = std::move(in);
     static bool painted = false;
-    if (!painted) NoteFirstPaint();
+    if (!painted) {
+      NoteFirstPaint();
+      // The news ticker starts once the window has shown itself, as on Linux, so that its
+      // thread and the download library never hold up the first paint.
+      PostMessageW(hwnd_, kStartTickerMessage, 0, 0);
+    }
     painted = true;
   }
   EndPaint(hwnd_, &ps);
@@ -506,7 +524,7 @@ bool CTovikWindow::MinimizeToTray() {
   const std::wstring tip = WideFromUtf8(std::string(LoadString(IDS_PRODUCT_NAME)));
   wcsncpy_s(icon.szTip, tip.c_str(), _TRUNCATE);
   // Where the desktop has no tray the window simply stays minimised.
-  if (!trayIcon_ && !Shell_NotifyIconW(NIM_ADD, &icon)) return false;
+  if (!trayIcon_ && !NotifyIcon(NIM_ADD, icon)) return false;
   trayIcon_ = true;
   ShowWindow(hwnd_, SW_HIDE);
   return true;
@@ -518,7 +536,7 @@ void CTovikWindow::RemoveTrayIcon() {
   icon.cbSize = sizeof icon;
   icon.hWnd = hwnd_;
   icon.uID = kTrayIconId;
-  Shell_NotifyIconW(NIM_DELETE, &icon);
+  NotifyIcon(NIM_DELETE, icon);
   trayIcon_ = false;
 }
 

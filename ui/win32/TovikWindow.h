@@ -111,6 +111,8 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   std::string tickerAddress_;
   bool tickerFromCommandLine_ = false;
   std::unique_ptr<TickerBand> tickerBand_;
+  HWND faceTips_ = nullptr;  // the face's tooltip, destroyed with the window
+  std::string faceTipText_;
 };
 
 }  // namespace quillon

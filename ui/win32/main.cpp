@@ -7,9 +7,9 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,13 +31,12 @@
 namespace quillon {
 namespace {
 
+// The arguments as the C runtime split the command line (a Unicode program: wide strings),
+// which spares loading shell32 at start for CommandLineToArgvW.
 std::vector<std::string> Arguments() {
   std::vector<std::string> args;
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr) return args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i]));
-  LocalFree(argv);
+  if (__wargv == nullptr) return args;
+  for (int i = 1; i < __argc; ++i) args.push_back(Utf8FromWide(__wargv[i]));
   return args;
 }
 
@@ -188,7 +187,7 @@ int Run(HINSTANCE instance) {
 }  // namespace
 }  // namespace quillon
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   const int code = quillon::Run(instance);
   std::fflush(nullptr);
   return code;
