@@ -1015,9 +1015,35 @@ TEST_F(AssistantHistoryTest, AutoplayedHandsAreRecordedAsTheTableLoggedThem) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for the picture only
   SaveScreenRect(shown, dir_ / "statistics.bmp");
   if (const char* keep = std::getenv("QUILLON_TEST_STATS_SHOT")) SaveScreenRect(shown, keep);
+
+  // Export: the hands shown, into the file named in the save dialog.
+  const fs::path exported = dir_ / "exported.csv";
+  PostMessageW(stats, WM_COMMAND, MAKEWPARAM(IDC_STATS_EXPORT, BN_CLICKED), 0);
+  HWND save = nullptr;
+  ASSERT_TRUE(WaitFor(30, [&] {
+    save = FindWindowW(L"#32770", L"Export the hands");
+    return save != nullptr && IsWindowVisible(save);
+  }));
+  // The file name box: the combo box of the Explorer-style dialog, or its edit control.
+  const std::wstring name = exported.wstring();
+  for (int id : {0x47c, 0x480}) {
+    if (HWND box = GetDlgItem(save, id)) {
+      SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+  }
+  SendMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(save, IDOK)));
+  ASSERT_TRUE(WaitFor(30, [&] { return fs::exists(exported) && FindWindowW(L"#32770", L"Export the hands") == nullptr; }));
   ASSERT_NO_FATAL_FAILURE(CloseAssistant());
 
   const auto records = HistoryCsv(history);
+  // The export holds the hands the window showed: the finished ones, as the history lists them.
+  const auto exportedRecords = CsvRecords(test::ReadAll(exported));
+  ASSERT_EQ(exportedRecords.size(), hands.size() + 1);
+  ASSERT_GE(records.size(), exportedRecords.size());
+  for (std::size_t i = 0; i < exportedRecords.size(); ++i) {
+    EXPECT_EQ(exportedRecords[i], records[i]) << "record " << i;
+  }
   ASSERT_GE(records.size(), 2u);
   const std::vector<std::string>& header = records[0];
   const auto column = [&header](const char* name) {
