@@ -963,6 +963,9 @@ class AssistantHistoryTest : public AssistantWindowTest {
     return CsvRecords(test::ReadAll(out));
   }
 
+  // A person's three hands, two of them worse than the best hold (the test below).
+  void PlayAsAPerson(bool inStatusStrip);
+
   DWORD AssistantProcess() {
     DWORD process = 0;
     GetWindowThreadProcessId(window_, &process);
@@ -1168,10 +1171,12 @@ std::string TwoPlaces(double value) {
 
 // A person plays three hands on the table with real clicks while the window watches: on the
 // two where nothing is held, though something was worth holding, the window shows the coach's
-// note and tally; the history has each hand as the table logged it, chosen by the person, with
-// the cost quillon-hold's values give.
-TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedAndRecorded) {
-  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n[STRATEGY]\nStrategy:=best\n");
+// note where the options say (the DISPLAY panel, or the status strip with `inStatusStrip`) and
+// in the face's tooltip, and its tally; the history has each hand as the table logged it,
+// chosen by the person, with the cost quillon-hold's values give.
+void AssistantHistoryTest::PlayAsAPerson(bool inStatusStrip) {
+  WriteSettings(std::string("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n[STRATEGY]\nStrategy:=best\n") +
+                (inStatusStrip ? "[COACH]\nShow:=status\n" : ""));
   const std::vector<std::string> deals = {"Kd Qd Jd 7h 2c 3s 4s 5s 6s 8s",
                                           "As Ah 9c 4d 2s 3c 5d 6h 7c 8d",
                                           "Jk 5c 9h 2d Ks 3s 4h 6d 7s 8h"};
@@ -1247,21 +1252,34 @@ TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedAndRecorded) {
     const std::string note = "Not the best hold\nHeld nothing\nBest was " +
                              HeldCards(dealt, expected[i].best) + "\nCost " + TwoPlaces(cost) +
                              " tokens";
+    const std::string status = "Best " + HeldCards(dealt, expected[i].best) + ", cost " + TwoPlaces(cost);
     // The note stays until the next deal: read before dealing again.
-    EXPECT_TRUE(WaitFor(20, [&] { return ControlText(window_, IDC_COACH_TEXT) == note; }))
-        << "hand " << i + 1 << ": " << ControlText(window_, IDC_COACH_TEXT) << "\nexpected\n"
-        << note;
+    if (inStatusStrip) {
+      EXPECT_TRUE(WaitFor(20, [&] { return ControlText(window_, IDC_STATUS_TEXT) == status; }))
+          << "hand " << i + 1 << ": " << ControlText(window_, IDC_STATUS_TEXT) << "\nexpected\n"
+          << status;
+      EXPECT_EQ(ControlText(window_, IDC_COACH_TEXT), "");
+    } else {
+      EXPECT_TRUE(WaitFor(20, [&] { return ControlText(window_, IDC_COACH_TEXT) == note; }))
+          << "hand " << i + 1 << ": " << ControlText(window_, IDC_COACH_TEXT) << "\nexpected\n"
+          << note;
+    }
     EXPECT_TRUE(ControlText(window_, IDC_FACE_TIP_TEXT).starts_with("Held nothing: best was "))
         << ControlText(window_, IDC_FACE_TIP_TEXT);
     EXPECT_TRUE(WaitFor(10, [&] {
       return ControlText(window_, IDC_MISTAKES_TEXT) ==
              "Mistakes: " + std::to_string(told) + " (" + TwoPlaces(total) + ")";
     })) << ControlText(window_, IDC_MISTAKES_TEXT);
-    if (i == 0) {
+    const char* keep = std::getenv(inStatusStrip ? "QUILLON_TEST_COACH_STATUS_SHOT" : "QUILLON_TEST_COACH_SHOT");
+    if (i == 0 && keep != nullptr) {
+      // For the picture only: the pointer rests over the DISPLAY panel for its tooltip.
       RECT shown{};
       GetWindowRect(window_, &shown);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for the picture only
-      if (const char* keep = std::getenv("QUILLON_TEST_COACH_SHOT")) SaveScreenRect(shown, keep);
+      SetCursorPos((shown.left + shown.right) / 2, shown.top + 90);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      shown.right += 160;
+      shown.bottom += 40;
+      SaveScreenRect(shown, keep);
     }
   }
   monitor.Stop();
@@ -1296,6 +1314,14 @@ TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedAndRecorded) {
     ASSERT_FALSE(r[costAt].empty()) << "hand " << i + 1;
     EXPECT_NEAR(std::stod(r[costAt]), cost, 1e-4) << "hand " << i + 1;
   }
+}
+
+TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedInTheDisplayPanelAndRecorded) {
+  PlayAsAPerson(false);
+}
+
+TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedInTheStatusStripAndRecorded) {
+  PlayAsAPerson(true);
 }
 #endif
 #endif
