@@ -1107,6 +1107,12 @@ TEST_F(AssistantHistoryTest, AFileThatIsNotADatabaseIsToldOnceAndKept) {
   GetWindowRect(window_, &beside);
   SetWindowPos(notice, nullptr, beside.left, beside.bottom + 8, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (const char* keep = std::getenv("QUILLON_TEST_NOTICE_SHOT")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for the picture only
+    RECT shown{};
+    GetWindowRect(notice, &shown);
+    SaveScreenRect(shown, keep);
+  }
 
   ASSERT_NO_FATAL_FAILURE(Autoplay(4));
   EXPECT_EQ(WindowsOf(AssistantProcess(), kNoticeWindowClass).size(), 1u);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/Win32Desktop.h"
+#include "ui/win32/NoticeWindow.h"
 #include "ui/win32/Resource.h"
 #include "window/WindowMessages.h"
 
@@ -23,18 +24,6 @@ constexpr int kMargin = 8;
 constexpr int kRowHeight = 24;  // the top row of controls
 constexpr int kMinimumWidth = 640;
 constexpr int kLabelId = 1;  // "Hands of:"
-
-HFONT WindowFont() {
-  static HFONT font = [] {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-      return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    }
-    return CreateFontIndirectW(&metrics.lfMessageFont);
-  }();
-  return font;
-}
 
 // The size a list view needs to show all its rows and columns without scrolling.
 SIZE ListSize(HWND list) {
@@ -199,7 +188,7 @@ bool StatisticsWindow::Create() {
     HWND control = CreateWindowExW(exStyle, type, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
                                    hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    instance_, nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(WindowFont()), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(MessageFont()), FALSE);
     return control;
   };
   make(L"Static", L"Hands of:", SS_LEFT | SS_CENTERIMAGE, kLabelId);

@@ -112,6 +112,12 @@ int CTovikWindow::RunMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg)) continue;
+#ifdef QUILLON_HAS_HISTORY
+    // The statistics window's keys too: Tab between its controls, Escape closes it.
+    if (statistics_ && statistics_->hwnd() != nullptr && IsDialogMessageW(statistics_->hwnd(), &msg)) {
+      continue;
+    }
+#endif
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
