@@ -246,6 +246,46 @@ TextTable FrequencyText(const std::vector<FrequencyRow>& rows) {
   return t;
 }
 
+std::vector<FigureLine> SummaryLinesAsked(const StatisticsFigures& figures,
+                                          const StrategyReturn* odds, bool oddsDone,
+                                          const std::string& oddsProblem) {
+  std::vector<FigureLine> lines = SummaryLines(figures, odds);
+  if (!oddsDone) {
+    lines.push_back({"Long-run return of that play", "working it out..."});
+  } else if (!oddsProblem.empty()) {
+    lines.push_back({"Exact probabilities", "not available: " + oddsProblem});
+  }
+  return lines;
+}
+
+TextTable SummaryText(const std::vector<FigureLine>& lines) {
+  TextTable t;
+  t.header = {"Figure", "Value"};
+  for (const FigureLine& l : lines) t.rows.push_back({l.label, l.value});
+  return t;
+}
+
+std::string StatisticsProblemText(const std::filesystem::path& file, const std::string& error) {
+  std::string text = "The hand history ";
+  text += file.string();
+  text += " cannot be shown: ";
+  text += error;
+  text += '.';
+  return text;
+}
+
+StatisticsScope ScopeForChoice(std::int64_t choice, const std::string& sinceDate) {
+  StatisticsScope scope;
+  if (choice == kLatestSessionChoice) {
+    scope.kind = StatisticsScope::Kind::kLatest;
+  } else if (choice >= 0) {
+    scope = {StatisticsScope::Kind::kSession, choice, {}};
+  } else if (choice == kSinceDateChoice) {
+    scope = {StatisticsScope::Kind::kSince, 0, sinceDate};
+  }
+  return scope;
+}
+
 std::string SessionChoiceText(const SessionListing& l) {
   std::string text = "Session " + std::to_string(l.session.id) + " \xC2\xB7 " +
                      LocalTime(l.session.started).substr(0, 16) + " \xC2\xB7 " + l.session.program +

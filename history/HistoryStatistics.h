@@ -99,6 +99,35 @@ struct TextTable {
 };
 TextTable FrequencyText(const std::vector<FrequencyRow>& rows);
 
+// The summary as a window shows it while the exact probabilities are asked for on a thread of
+// their own: SummaryLines with a last line saying they are still being worked out (not
+// `oddsDone`), or why they cannot be had (`oddsProblem`, when done without them).
+std::vector<FigureLine> SummaryLinesAsked(const StatisticsFigures& figures,
+                                          const StrategyReturn* odds, bool oddsDone,
+                                          const std::string& oddsProblem);
+
+// The summary lines as a two-column table ("Figure", "Value").
+TextTable SummaryText(const std::vector<FigureLine>& lines);
+
+// What a statistics window says instead of figures when `file` cannot be read (`error`, one
+// line): "The hand history FILE cannot be shown: ERROR."
+std::string StatisticsProblemText(const std::filesystem::path& file, const std::string& error);
+
+// The entries a statistics window's selector starts with, before one entry per session (whose
+// value is the session's id).
+struct ScopeChoice {
+  const char* text;
+  std::int64_t value;
+};
+inline constexpr std::int64_t kLatestSessionChoice = -1;
+inline constexpr std::int64_t kAllTimeChoice = -2;
+inline constexpr std::int64_t kSinceDateChoice = -3;
+inline constexpr ScopeChoice kFixedScopeChoices[] = {{"This session", kLatestSessionChoice},
+                                                     {"All time", kAllTimeChoice},
+                                                     {"Since the date", kSinceDateChoice}};
+// The scope of a selector's value; `sinceDate` ("YYYY-MM-DD") for kSinceDateChoice.
+StatisticsScope ScopeForChoice(std::int64_t choice, const std::string& sinceDate);
+
 // A session as the selector lists it: "Session 3 · 2026-12-13 17:06 · quillon-play · 120 hands".
 std::string SessionChoiceText(const SessionListing& session);
 

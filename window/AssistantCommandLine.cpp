@@ -63,19 +63,31 @@ const char* AssistantUsage() {
          "(~/.config/quillon/Brisolt.ini).\n";
 }
 
-const char* AssistantUsageWin32() {
-  return "Usage: quillon [--ticker-url URL] [--references DIR]\n"
-         "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
-         "\n"
-         "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"
-         "  --references DIR  reference bitmaps made by quillon-calibrate (default: a\n"
-         "                    'references' folder beside the program, else\n"
-         "                    %APPDATA%\\quillon\\references when it exists)\n"
-         "  --help            show this text\n"
-         "  --version         show the program's version\n"
-         "\n"
-         "Options are kept in Brisolt.ini beside the program when that file exists or the\n"
-         "program's folder is writable, otherwise in %APPDATA%\\quillon\\Brisolt.ini.\n";
+std::string AssistantUsageWin32(bool history) {
+  std::string text;
+  text += history ? "Usage: quillon [--ticker-url URL] [--references DIR] [--history FILE|none]\n"
+                  : "Usage: quillon [--ticker-url URL] [--references DIR]\n";
+  text +=
+      "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
+      "\n"
+      "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"
+      "  --references DIR  reference bitmaps made by quillon-calibrate (default: a\n"
+      "                    'references' folder beside the program, else\n"
+      "                    %APPDATA%\\quillon\\references when it exists)\n";
+  if (history) {
+    text +=
+        "  --history FILE    record every hand seen in the hand history FILE, or nothing with\n"
+        "                    'none' (default: history.sqlite beside the program when it is there\n"
+        "                    or that folder is writable, else %APPDATA%\\quillon\\); see\n"
+        "                    quillon-history\n";
+  }
+  text +=
+      "  --help            show this text\n"
+      "  --version         show the program's version\n"
+      "\n"
+      "Options are kept in Brisolt.ini beside the program when that file exists or the\n"
+      "program's folder is writable, otherwise in %APPDATA%\\quillon\\Brisolt.ini.\n";
+  return text;
 }
 
 AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,

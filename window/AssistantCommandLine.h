@@ -23,7 +23,9 @@ struct AssistantCommandLineRules {
   bool history = true;         // --history (only where the hand history is built)
 };
 inline constexpr AssistantCommandLineRules kQtCommandLine{};
-inline constexpr AssistantCommandLineRules kWin32CommandLine{false, false};
+inline constexpr AssistantCommandLineRules kWin32CommandLine{false, true};
+// quillon.exe built without the hand history (no SQLite to build it from).
+inline constexpr AssistantCommandLineRules kWin32CommandLineWithoutHistory{false, false};
 
 // Reads the arguments (without the program name). The toolkit's own options (-style,
 // -platform, -display, -reverse, ... with one dash or two) are let through for it to read.
@@ -35,7 +37,8 @@ AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
 
 // The --help text of the Qt front.
 const char* AssistantUsage();
-// The --help text of the Win32 front (quillon.exe), which keeps no hand history yet.
-const char* AssistantUsageWin32();
+// The --help text of the Win32 front (quillon.exe); --history only where the build keeps the
+// hand history.
+std::string AssistantUsageWin32(bool history = true);
 
 }  // namespace quillon

@@ -14,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +38,7 @@
 #include <commctrl.h>
 #include <psapi.h>
 
+#include "ui/win32/NoticeWindow.h"
 #include "ui/win32/Resource.h"
 #include "res/Strings.h"
 #include "window/DisplayScene.h"
@@ -262,9 +266,10 @@ class AssistantWindowTest : public ::testing::Test {
     std::ofstream(dir_ / "Brisolt.ini", std::ios::binary) << text;
   }
 
-  void StartTable() {
-    ASSERT_TRUE(table_.Start({TABLE_EXE, "--seed", "20261213", "--hand-log", handLog_.string()},
-                             (dir_ / "table.log").string()));
+  void StartTable(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{TABLE_EXE, "--seed", "20261213", "--hand-log", handLog_.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(table_.Start(argv, (dir_ / "table.log").string()));
     ASSERT_TRUE(WaitFor(60, [&] { return (tableWindow_ = FindWindowW(L"QuillonTable", nullptr)); }))
         << test::ReadAll(dir_ / "table.log");
   }
@@ -1125,11 +1130,11 @@ TEST_F(AssistantWindowTest, CommandLineAnswersWithoutAWindow) {
     std::string said;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: quillon [--ticker-url URL] [--references DIR]\n"},
+      {{"--help"}, 0, "Usage: quillon [--ticker-url URL] [--references DIR] [--history FILE|none]\n"},
       {{"-V"}, 0, "quillon " QUILLON_VERSION "\nLicence: MIT\n"},
       {{"--bogus"}, 2, "quillon: unknown option \"--bogus\"\nTry 'quillon --help'"},
       {{"-style", "fusion"}, 2, "quillon: unknown option \"-style\""},
-      {{"--history", "none"}, 2, "quillon: unknown option \"--history\""},
+      {{"--history"}, 2, "quillon: --history needs a file, or none"},
       {{"--references"}, 2, "quillon: --references needs a folder"},
   };
   int n = 0;
@@ -1149,6 +1154,501 @@ TEST_F(AssistantWindowTest, CommandLineAnswersWithoutAWindow) {
   }
   EXPECT_EQ(FindWindowW(L"" QUILLON_WINDOW_CLASS, nullptr), nullptr);
 }
+
+#ifdef HISTORY_EXE
+// The records of a CSV text (CR LF ends each; a CR more where standard output was text), each
+// split at its commas: the hand history's columns hold no comma and no quote.
+std::vector<std::vector<std::string>> CsvRecords(const std::string& csv) {
+  std::vector<std::vector<std::string>> records;
+  for (std::size_t at = 0; at < csv.size();) {
+    std::size_t end = csv.find("\r\n", at);
+    if (end == std::string::npos) end = csv.size();
+    std::vector<std::string> cells;
+    std::string line = csv.substr(at, end - at);
+    while (line.ends_with('\r')) line.pop_back();
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = line.find(',', from);
+      cells.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    records.push_back(std::move(cells));
+    at = end + 2;
+  }
+  return records;
+}
+
+std::string Joined(const std::vector<std::string>& cards) {
+  std::string text;
+  for (const std::string& card : cards) text += (text.empty() ? "" : " ") + card;
+  return text;
+}
+
+// The top-level windows of `windowClass` that belong to `process`.
+std::vector<HWND> WindowsOf(DWORD process, const wchar_t* windowClass) {
+  struct Search {
+    DWORD process;
+    const wchar_t* windowClass;
+    std::vector<HWND> found;
+  } search{process, windowClass, {}};
+  EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == s.process && std::wstring(name) == s.windowClass) s.found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A part of the screen as the user sees it, saved as a 24-bit BMP.
+void SaveScreenRect(const RECT& r, const fs::path& file) {
+  PixelRows rows;
+  rows.width = r.right - r.left;
+  rows.height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, rows.width, rows.height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, rows.width, rows.height, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = rows.width;
+  info.bmiHeader.biHeight = -rows.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  const int stride = (rows.width * 3 + 3) & ~3;
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * rows.height);
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(rows.height), bits.data(), &info, DIB_RGB_COLORS);
+  rows.bgr.resize(static_cast<std::size_t>(rows.width) * rows.height * 3);
+  for (int y = 0; y < rows.height; ++y) {
+    std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>(y) * stride, rows.width * 3,
+                rows.bgr.begin() + static_cast<std::ptrdiff_t>(y) * rows.width * 3);
+  }
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  SaveBmp(rows, file);
+}
+
+class AssistantHistoryTest : public AssistantWindowTest {
+ protected:
+  // Waits until the best-value tables are built (the rules advise until then), clicks START,
+  // lets autoplay play at least `hands` hands and clicks STOP; then waits until no hand is
+  // under way on the table's side.
+  void Autoplay(std::size_t hands) {
+    ASSERT_TRUE(WaitFor(120, [&] {
+      return ControlText(window_, IDC_STATUS_TEXT) == "Monitoring game" &&
+             ControlText(window_, IDC_FACE_TIP_TEXT).starts_with("Best expected value, pay table");
+    })) << ControlText(window_, IDC_STATUS_TEXT) << " / " << ControlText(window_, IDC_FACE_TIP_TEXT)
+        << "\n" << Log();
+    HWND start = GetDlgItem(window_, IDC_START);
+    const auto started = [&] { return Shown(window_, IDC_STOP) && !Shown(window_, IDC_START); };
+    for (int attempt = 0; attempt < 3 && !started(); ++attempt) {
+      ASSERT_TRUE(ClickOn(start));
+      WaitFor(5, started);
+    }
+    ASSERT_TRUE(started()) << "START did not start autoplay";
+    ASSERT_TRUE(WaitFor(300, [&] { return Hands().size() >= hands; }))
+        << Hands().size() << " hands; status " << ControlText(window_, IDC_STATUS_TEXT);
+    const auto stopped = [&] { return Shown(window_, IDC_START) && !Shown(window_, IDC_STOP); };
+    for (int attempt = 0; attempt < 3 && !stopped(); ++attempt) {
+      ASSERT_TRUE(ClickWithInput(GetDlgItem(window_, IDC_STOP)));
+      WaitFor(5, stopped);
+    }
+    ASSERT_TRUE(stopped()) << "STOP did not stop autoplay";
+    // A DRAW already queued when STOP came still finishes its hand.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+  }
+
+  // Closes the assistant as the user does, so that it ends its session.
+  void CloseAssistant() {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    ASSERT_EQ(assistant_.WaitExit(60), std::optional<int>(0)) << Log();
+  }
+
+  std::vector<std::vector<std::string>> HistoryCsv(const fs::path& history) {
+    test::WinProcess show;
+    const fs::path out = dir_ / "hands.csv";
+    EXPECT_TRUE(show.Start({HISTORY_EXE, "hands", "--csv", "--history", history.string()},
+                           out.string()));
+    EXPECT_EQ(show.WaitExit(60), std::optional<int>(0)) << test::ReadAll(out);
+    return CsvRecords(test::ReadAll(out));
+  }
+
+  // A person's three hands, two of them worse than the best hold (the test below).
+  void PlayAsAPerson(bool inStatusStrip);
+
+  DWORD AssistantProcess() {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window_, &process);
+    return process;
+  }
+};
+
+// Autoplay in best-value mode with --history FILE: every hand the table logged is in the
+// history as the table logged it (dealt cards, hold, final cards, payout), chosen by autoplay
+// and costing nothing; the statistics window shows the session's figures from the same file.
+TEST_F(AssistantHistoryTest, AutoplayedHandsAreRecordedAsTheTableLoggedThem) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=3\n[STRATEGY]\nStrategy:=best\n");
+  const fs::path history = dir_ / "my hands.sqlite";
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--history", history.string()}));
+  ASSERT_NO_FATAL_FAILURE(Autoplay(10));
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_GE(hands.size(), 10u);
+  // The STATS panel counts no mistake of autoplay's.
+  EXPECT_EQ(ControlText(window_, IDC_MISTAKES_TEXT), "");
+
+  // The statistics window, from the main menu's command: this session's figures.
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(ID_STATISTICS, 0), 0);
+  HWND stats = nullptr;
+  ASSERT_TRUE(WaitFor(30, [&] {
+    stats = FindWindowW(L"" QUILLON_STATISTICS_CLASS, nullptr);
+    return stats != nullptr && IsWindowVisible(stats);
+  }));
+  const std::string n = std::to_string(hands.size());
+  std::string figures;
+  ASSERT_TRUE(WaitFor(120, [&] {
+    figures = ControlText(stats, IDC_STATS_TEXT);
+    return figures.find("Long-run return of that play\t") != std::string::npos &&
+           figures.find("working it out") == std::string::npos;
+  })) << figures;
+  for (const std::string& line :
+       {"Hands\t" + n + " (" + n + " complete, 0 incomplete)\r\n",
+        "Tokens bet\t" + std::to_string(3 * hands.size()) + "\r\n",
+        std::string("Mistakes\t0, costing 0.00 tokens (0.00 % of the bet)\r\n"),
+        std::string("Probabilities for\tfull-pay, best value, bet 3\r\n"),
+        std::string("Final hand\tCount\tFrequency\tProbability\tExpected count\r\n")}) {
+    EXPECT_NE(figures.find(line), std::string::npos) << line << "in\n" << figures;
+  }
+  long long won = 0;
+  for (const test::LoggedHand& h : hands) won += h.payout;
+  EXPECT_NE(figures.find("Tokens won\t" + std::to_string(won) + "\r\n"), std::string::npos)
+      << figures;
+  RECT shown{};
+  GetWindowRect(stats, &shown);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for the picture only
+  SaveScreenRect(shown, dir_ / "statistics.bmp");
+  if (const char* keep = std::getenv("QUILLON_TEST_STATS_SHOT")) SaveScreenRect(shown, keep);
+
+  // Export: the hands shown, into the file named in the save dialog.
+  const fs::path exported = dir_ / "exported.csv";
+  PostMessageW(stats, WM_COMMAND, MAKEWPARAM(IDC_STATS_EXPORT, BN_CLICKED), 0);
+  HWND save = nullptr;
+  ASSERT_TRUE(WaitFor(30, [&] {
+    save = FindWindowW(L"#32770", L"Export the hands");
+    return save != nullptr && IsWindowVisible(save);
+  }));
+  // The file name box: the combo box of the Explorer-style dialog, or its edit control.
+  const std::wstring name = exported.wstring();
+  for (int id : {0x47c, 0x480}) {
+    if (HWND box = GetDlgItem(save, id)) {
+      SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+  }
+  SendMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(save, IDOK)));
+  ASSERT_TRUE(WaitFor(30, [&] { return fs::exists(exported) && FindWindowW(L"#32770", L"Export the hands") == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(CloseAssistant());
+
+  const auto records = HistoryCsv(history);
+  // The export holds the hands the window showed: the finished ones, as the history lists them.
+  const auto exportedRecords = CsvRecords(test::ReadAll(exported));
+  ASSERT_EQ(exportedRecords.size(), hands.size() + 1);
+  ASSERT_GE(records.size(), exportedRecords.size());
+  for (std::size_t i = 0; i < exportedRecords.size(); ++i) {
+    EXPECT_EQ(exportedRecords[i], records[i]) << "record " << i;
+  }
+  ASSERT_GE(records.size(), 2u);
+  const std::vector<std::string>& header = records[0];
+  const auto column = [&header](const char* name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const std::size_t complete = column("complete"), dealt = column("dealt"), held = column("held"),
+                    final = column("final"), payout = column("payout"), chooser = column("chooser"),
+                    cost = column("cost"), bet = column("bet");
+  ASSERT_LT(cost, header.size());
+  // The hands in the order played; a hand dealt but not drawn when the window closed follows
+  // them, marked incomplete.
+  ASSERT_GE(records.size(), hands.size() + 1);
+  ASSERT_LE(records.size(), hands.size() + 2);
+  for (std::size_t i = 0; i < hands.size(); ++i) {
+    const std::vector<std::string>& r = records[i + 1];
+    ASSERT_EQ(r.size(), header.size());
+    const test::LoggedHand& h = hands[i];
+    std::string marks;
+    for (int mark : h.held) marks += static_cast<char>('0' + mark);
+    EXPECT_EQ(r[complete], "1") << "hand " << h.hand;
+    EXPECT_EQ(r[bet], "3") << "hand " << h.hand;
+    EXPECT_EQ(r[dealt], Joined(h.dealt)) << "hand " << h.hand;
+    EXPECT_EQ(r[held], marks) << "hand " << h.hand;
+    EXPECT_EQ(r[final], Joined(h.final)) << "hand " << h.hand;
+    EXPECT_EQ(r[payout], std::to_string(h.payout)) << "hand " << h.hand;
+    EXPECT_EQ(r[chooser], "autoplay") << "hand " << h.hand;
+    ASSERT_FALSE(r[cost].empty()) << "hand " << h.hand;
+    EXPECT_EQ(std::stod(r[cost]), 0.0) << "hand " << h.hand;
+  }
+  if (records.size() == hands.size() + 2) {
+    EXPECT_EQ(records.back()[complete], "0");
+    EXPECT_EQ(records.back()[chooser], "autoplay");
+  }
+}
+
+// A file that is not a hand history: the window says so once, beside itself, and on
+// standard error once; autoplay goes on, and the file keeps every byte.
+TEST_F(AssistantHistoryTest, AFileThatIsNotADatabaseIsToldOnceAndKept) {
+  WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=1\n[STRATEGY]\nStrategy:=best\n");
+  const fs::path history = dir_ / "notes.sqlite";
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) bytes += "These are my notes, not a hand history. " + std::to_string(i) + "\n";
+  std::ofstream(history, std::ios::binary) << bytes;
+  ASSERT_NO_FATAL_FAILURE(StartTable());
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--history", history.string()}));
+  HWND notice = nullptr;
+  ASSERT_TRUE(WaitFor(60, [&] {
+    const std::vector<HWND> found = WindowsOf(AssistantProcess(), kNoticeWindowClass);
+    notice = found.empty() ? nullptr : found.front();
+    return notice != nullptr && IsWindowVisible(notice);
+  })) << Log();
+  const std::string told = ControlText(notice, 1);
+  EXPECT_TRUE(told.starts_with("The hand history " + history.string() + " cannot be used: "))
+      << told;
+  EXPECT_TRUE(told.ends_with("; recording nothing.")) << told;
+  // Out of the table's way, as the user would put it.
+  RECT beside{};
+  GetWindowRect(window_, &beside);
+  SetWindowPos(notice, nullptr, beside.left, beside.bottom + 8, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (const char* keep = std::getenv("QUILLON_TEST_NOTICE_SHOT")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for the picture only
+    RECT shown{};
+    GetWindowRect(notice, &shown);
+    SaveScreenRect(shown, keep);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Autoplay(4));
+  EXPECT_EQ(WindowsOf(AssistantProcess(), kNoticeWindowClass).size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(CloseAssistant());
+  const std::string log = Log();
+  // Standard error shows the file's name escaped (Windows' separators doubled).
+  const std::string said = "notes.sqlite cannot be used: it is not a hand history";
+  const std::size_t first = log.find(said);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "told twice:\n" << log;
+  EXPECT_EQ(test::ReadAll(history), bytes);
+}
+
+#ifdef HOLD_EXE
+// Every hold of five cards with its expected payout per coin at five coins, and the best one,
+// as quillon-hold --ev prints them: the test's own measure of a hold's cost.
+struct HoldValuesOf {
+  std::map<std::string, double> values;
+  std::string best;
+};
+HoldValuesOf EvOf(const fs::path& dir, const std::string& cards) {
+  std::vector<std::string> argv{HOLD_EXE, "--ev"};
+  for (std::size_t at = 0; at < cards.size();) {
+    const std::size_t space = std::min(cards.find(' ', at), cards.size());
+    argv.push_back(cards.substr(at, space - at));
+    at = space + 1;
+  }
+  const fs::path out = dir / "ev.txt";
+  fs::remove(out);
+  test::WinProcess hold;
+  HoldValuesOf result;
+  if (!hold.Start(argv, out.string()) || hold.WaitExit(60) != std::optional<int>(0)) return result;
+  std::istringstream lines(test::ReadAll(out));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string marks;
+    double value = 0;
+    if (!(fields >> marks >> value) || marks.size() != 5 ||
+        marks.find_first_not_of("01") != std::string::npos) {
+      continue;
+    }
+    result.values[marks] = value;
+    if (line.find("<- best") != std::string::npos) result.best = marks;
+  }
+  return result;
+}
+
+std::string HeldCards(const std::string& cards, const std::string& marks) {
+  std::istringstream in(cards);
+  std::string text, card;
+  for (std::size_t i = 0; in >> card; ++i) {
+    if (i < marks.size() && marks[i] == '1') text += (text.empty() ? "" : " ") + card;
+  }
+  return text.empty() ? "nothing" : text;
+}
+
+std::string TwoPlaces(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// A person plays three hands on the table with real clicks while the window watches: on the
+// two where nothing is held, though something was worth holding, the window shows the coach's
+// note where the options say (the DISPLAY panel, or the status strip with `inStatusStrip`) and
+// in the face's tooltip, and its tally; the history has each hand as the table logged it,
+// chosen by the person, with the cost quillon-hold's values give.
+void AssistantHistoryTest::PlayAsAPerson(bool inStatusStrip) {
+  WriteSettings(std::string("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n[STRATEGY]\nStrategy:=best\n") +
+                (inStatusStrip ? "[COACH]\nShow:=status\n" : ""));
+  const std::vector<std::string> deals = {"Kd Qd Jd 7h 2c 3s 4s 5s 6s 8s",
+                                          "As Ah 9c 4d 2s 3c 5d 6h 7c 8d",
+                                          "Jk 5c 9h 2d Ks 3s 4h 6d 7s 8h"};
+  const std::set<std::size_t> mistakes = {0, 2};  // nothing held
+  {
+    std::ofstream file(dir_ / "deals.txt", std::ios::binary);
+    for (const std::string& d : deals) file << d << "\n";
+  }
+  std::vector<HoldValuesOf> expected;
+  for (const std::string& d : deals) {
+    expected.push_back(EvOf(dir_, d.substr(0, 14)));
+    ASSERT_EQ(expected.back().values.size(), 32u) << d;
+    ASSERT_NE(expected.back().best, "00000") << d;
+  }
+  const fs::path history = dir_ / "history.sqlite";
+  ASSERT_NO_FATAL_FAILURE(StartTable({"--deals", (dir_ / "deals.txt").string()}));
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--history", history.string()}));
+  ASSERT_TRUE(WaitFor(120, [&] {
+    return ControlText(window_, IDC_FACE_TIP_TEXT).starts_with("Best expected value, pay table");
+  })) << ControlText(window_, IDC_FACE_TIP_TEXT) << "\n" << Log();
+
+  // The person's clicks: a monitor of the test's own, which clicks with SendInput.
+  std::string error;
+  std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
+  ASSERT_NE(port, nullptr) << error;
+  CGameMonitor monitor(*port);
+  StateSink sink;
+  monitor.SetCommandDelayMs(0);
+  monitor.Start(&sink);
+  int told = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < deals.size(); ++i) {
+    ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet || sink.state() == ReadyToDeal; }))
+        << "hand " << i + 1 << " state " << sink.state();
+    monitor.QueueCommand(ClickBetMax, 0);
+    ASSERT_TRUE(WaitFor(20, [&] { return sink.state() == ReadyToDeal && monitor.bet() == 5; }))
+        << "hand " << i + 1;
+    monitor.QueueCommand(ClickDeal, 0);
+    ASSERT_TRUE(WaitFor(20, [&] {
+      GameSnapshot dealt;
+      monitor.CopySnapshot(dealt);
+      if (sink.state() != HandDealt) return false;
+      for (const CardSlot& slot : dealt.slots) {
+        if (slot.present == 0) return false;
+      }
+      return true;
+    })) << "hand " << i + 1;
+    const std::string hold = mistakes.count(i) != 0 ? "00000" : expected[i].best;
+    for (int c = 0; c < 5; ++c) {
+      if (hold[c] == '1') monitor.QueueCommand(ClickCard, c);
+    }
+    ASSERT_TRUE(WaitFor(20, [&] {
+      GameSnapshot dealt;
+      monitor.CopySnapshot(dealt);
+      for (int c = 0; c < 5; ++c) {
+        if ((dealt.slots[c].notHeld == 0) != (hold[c] == '1')) return false;
+      }
+      return true;
+    })) << "hand " << i + 1 << " hold " << hold;
+    monitor.QueueCommand(ClickDraw, 0);
+    ASSERT_TRUE(WaitFor(20, [&] { return Hands().size() == i + 1; })) << "hand " << i + 1;
+
+    const std::string dealt = deals[i].substr(0, 14);
+    if (mistakes.count(i) == 0) {
+      // A best hold: the note of the hand before goes.
+      EXPECT_TRUE(WaitFor(20, [&] { return ControlText(window_, IDC_COACH_TEXT).empty(); }))
+          << "hand " << i + 1 << ": " << ControlText(window_, IDC_COACH_TEXT);
+      continue;
+    }
+    const double cost = (expected[i].values[expected[i].best] - expected[i].values[hold]) * 5;
+    ++told;
+    total += cost;
+    const std::string note = "Not the best hold\nHeld nothing\nBest was " +
+                             HeldCards(dealt, expected[i].best) + "\nCost " + TwoPlaces(cost) +
+                             " tokens";
+    const std::string status = "Best " + HeldCards(dealt, expected[i].best) + ", cost " + TwoPlaces(cost);
+    // The note stays until the next deal: read before dealing again.
+    if (inStatusStrip) {
+      EXPECT_TRUE(WaitFor(20, [&] { return ControlText(window_, IDC_STATUS_TEXT) == status; }))
+          << "hand " << i + 1 << ": " << ControlText(window_, IDC_STATUS_TEXT) << "\nexpected\n"
+          << status;
+      EXPECT_EQ(ControlText(window_, IDC_COACH_TEXT), "");
+    } else {
+      EXPECT_TRUE(WaitFor(20, [&] { return ControlText(window_, IDC_COACH_TEXT) == note; }))
+          << "hand " << i + 1 << ": " << ControlText(window_, IDC_COACH_TEXT) << "\nexpected\n"
+          << note;
+    }
+    EXPECT_TRUE(ControlText(window_, IDC_FACE_TIP_TEXT).starts_with("Held nothing: best was "))
+        << ControlText(window_, IDC_FACE_TIP_TEXT);
+    EXPECT_TRUE(WaitFor(10, [&] {
+      return ControlText(window_, IDC_MISTAKES_TEXT) ==
+             "Mistakes: " + std::to_string(told) + " (" + TwoPlaces(total) + ")";
+    })) << ControlText(window_, IDC_MISTAKES_TEXT);
+    const char* keep = std::getenv(inStatusStrip ? "QUILLON_TEST_COACH_STATUS_SHOT" : "QUILLON_TEST_COACH_SHOT");
+    if (i == 0 && keep != nullptr) {
+      // For the picture only: the pointer rests over the DISPLAY panel for its tooltip.
+      RECT shown{};
+      GetWindowRect(window_, &shown);
+      SetCursorPos((shown.left + shown.right) / 2, shown.top + 90);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      shown.right += 160;
+      shown.bottom += 40;
+      SaveScreenRect(shown, keep);
+    }
+  }
+  monitor.Stop();
+  ASSERT_NO_FATAL_FAILURE(CloseAssistant());
+
+  const std::vector<test::LoggedHand> hands = Hands();
+  ASSERT_EQ(hands.size(), deals.size());
+  const auto records = HistoryCsv(history);
+  ASSERT_EQ(records.size(), deals.size() + 1);
+  const std::vector<std::string>& header = records[0];
+  const auto column = [&header](const char* name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const std::size_t dealtAt = column("dealt"), heldAt = column("held"), finalAt = column("final"),
+                    payoutAt = column("payout"), chooserAt = column("chooser"),
+                    bestAt = column("best_hold"), costAt = column("cost");
+  ASSERT_LT(costAt, header.size());
+  for (std::size_t i = 0; i < deals.size(); ++i) {
+    const std::vector<std::string>& r = records[i + 1];
+    ASSERT_EQ(r.size(), header.size());
+    std::string marks;
+    for (int mark : hands[i].held) marks += static_cast<char>('0' + mark);
+    EXPECT_EQ(r[dealtAt], Joined(hands[i].dealt)) << "hand " << i + 1;
+    EXPECT_EQ(r[heldAt], marks) << "hand " << i + 1;
+    EXPECT_EQ(r[finalAt], Joined(hands[i].final)) << "hand " << i + 1;
+    EXPECT_EQ(r[payoutAt], std::to_string(hands[i].payout)) << "hand " << i + 1;
+    EXPECT_EQ(r[chooserAt], "person") << "hand " << i + 1;
+    EXPECT_EQ(r[bestAt], expected[i].best) << "hand " << i + 1;
+    const double cost = mistakes.count(i) != 0
+                            ? (expected[i].values[expected[i].best] - expected[i].values["00000"]) * 5
+                            : 0.0;
+    ASSERT_FALSE(r[costAt].empty()) << "hand " << i + 1;
+    EXPECT_NEAR(std::stod(r[costAt]), cost, 1e-4) << "hand " << i + 1;
+  }
+}
+
+TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedInTheDisplayPanelAndRecorded) {
+  PlayAsAPerson(false);
+}
+
+TEST_F(AssistantHistoryTest, APersonsWorseHoldIsCoachedInTheStatusStripAndRecorded) {
+  PlayAsAPerson(true);
+}
+#endif
+#endif
 
 }  // namespace
 }  // namespace quillon

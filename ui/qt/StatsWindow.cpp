@@ -21,6 +21,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "window/WindowMessages.h"
 
@@ -30,10 +31,7 @@ namespace {
 using history::CurvePoint;
 using history::StatisticsScope;
 
-// The selector's first entries; the sessions follow with their ids as data.
-constexpr qlonglong kLatestSession = -1;
-constexpr qlonglong kAllTime = -2;
-constexpr qlonglong kSinceDate = -3;
+constexpr qlonglong kSinceDate = history::kSinceDateChoice;
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
@@ -212,9 +210,10 @@ CStatsWindow::CStatsWindow(std::filesystem::path file, QWidget* parent)
   connect(export_, &QPushButton::clicked, this, [this] { OnExport(); });
 
   filling_ = true;
-  scope_->addItem(QStringLiteral("This session"), QVariant::fromValue(kLatestSession));
-  scope_->addItem(QStringLiteral("All time"), QVariant::fromValue(kAllTime));
-  scope_->addItem(QStringLiteral("Since the date"), QVariant::fromValue(kSinceDate));
+  for (const history::ScopeChoice& choice : history::kFixedScopeChoices) {
+    scope_->addItem(QString::fromUtf8(choice.text),
+                    QVariant::fromValue(static_cast<qlonglong>(choice.value)));
+  }
   filling_ = false;
   Reload();
 }
@@ -225,24 +224,16 @@ CStatsWindow::~CStatsWindow() {
 }
 
 void CStatsWindow::Reload() {
-  StatisticsScope scope;
   const qlonglong choice = scope_->currentData().toLongLong();
   since_->setEnabled(choice == kSinceDate);
   std::string error;
-  if (choice == kLatestSession) {
-    scope.kind = StatisticsScope::Kind::kLatest;
-  } else if (choice >= 0) {
-    scope = {StatisticsScope::Kind::kSession, choice, {}};
-  } else if (choice == kSinceDate) {
-    scope = {StatisticsScope::Kind::kSince, 0,
-             since_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString()};
-  }
+  const StatisticsScope scope = history::ScopeForChoice(
+      choice, since_->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
   const bool ok = history::LoadStatistics(file_, scope, figures_, error);
   loaded_ = ok;
   if (!ok) {
     figures_ = {};
-    message_->setText(QStringLiteral("The hand history %1 cannot be shown: %2.")
-                          .arg(QString::fromStdString(file_.string()), Text(error)));
+    message_->setText(Text(history::StatisticsProblemText(file_, error)));
     pages_->setCurrentWidget(message_);
     export_->setEnabled(false);
     return;
@@ -255,7 +246,8 @@ void CStatsWindow::FillSelector() {
   // The sessions after the three fixed entries, keeping the choice.
   filling_ = true;
   const QVariant chosen = scope_->currentData();
-  while (scope_->count() > 3) scope_->removeItem(3);
+  const int fixed = static_cast<int>(std::size(history::kFixedScopeChoices));
+  while (scope_->count() > fixed) scope_->removeItem(fixed);
   for (const history::SessionListing& l : figures_.sessions) {
     scope_->addItem(Text(history::SessionChoiceText(l)),
                     QVariant::fromValue<qlonglong>(l.session.id));
@@ -313,16 +305,8 @@ void CStatsWindow::PollOdds() {
 }
 
 void CStatsWindow::ShowOdds() {
-  std::vector<history::FigureLine> lines = history::SummaryLines(figures_, odds_.get());
-  if (!oddsShown_) {
-    lines.push_back({"Long-run return of that play", "working it out..."});
-  } else if (!oddsProblem_.isEmpty()) {
-    lines.push_back({"Exact probabilities", "not available: " + oddsProblem_.toStdString()});
-  }
-  history::TextTable summary;
-  for (const history::FigureLine& l : lines) summary.rows.push_back({l.label, l.value});
-  summary.header = {"Figure", "Value"};
-  FillTable(summary_, summary);
+  FillTable(summary_, history::SummaryText(history::SummaryLinesAsked(
+                           figures_, odds_.get(), oddsShown_, oddsProblem_.toStdString())));
   FillTable(frequencies_,
             history::FrequencyText(history::FrequencyTable(figures_.summary, odds_.get())));
 }

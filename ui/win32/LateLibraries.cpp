@@ -35,6 +35,11 @@ bool ChooseFileToOpen(OPENFILENAMEW& open) {
   return choose != nullptr && choose(&open) != 0;
 }
 
+bool ChooseFileToSave(OPENFILENAMEW& save) {
+  const auto choose = Comdlg32().Entry<decltype(&::GetSaveFileNameW)>("GetSaveFileNameW");
+  return choose != nullptr && choose(&save) != 0;
+}
+
 bool NotifyIcon(DWORD message, NOTIFYICONDATAW& data) {
   const auto notify = Shell32().Entry<decltype(&::Shell_NotifyIconW)>("Shell_NotifyIconW");
   return notify != nullptr && notify(message, &data) != 0;

@@ -19,6 +19,8 @@ namespace quillon {
 bool PlaySoundFileAsync(const wchar_t* path);
 // GetOpenFileNameW; false when cancelled or when the chooser is missing.
 bool ChooseFileToOpen(OPENFILENAMEW& open);
+// GetSaveFileNameW; false when cancelled or when the chooser is missing.
+bool ChooseFileToSave(OPENFILENAMEW& save);
 // Shell_NotifyIconW; false when it fails or the shell is missing.
 bool NotifyIcon(DWORD message, NOTIFYICONDATAW& data);
 // ShellExecuteW's "open" of a document or address; false when it fails.

@@ -48,6 +48,11 @@
 // The news ticker's text while its strip is up, and why the ticker failed when it did.
 #define IDC_TICKER_TEXT 1106
 #define IDC_TICKER_ERROR 1107
+// Made by the window itself: the coach's tally in the STATS panel, its note in the DISPLAY
+// panel (one line each) and the face's tooltip.
+#define IDC_MISTAKES_TEXT 1120
+#define IDC_COACH_TEXT 1121
+#define IDC_FACE_TIP_TEXT 1122
 
 // The about box's controls (the Qt front's CAboutDlg uses the same ids).
 #define IDC_EMAIL_LINK 1020
@@ -55,6 +60,19 @@
 #define IDC_WARNING 1022
 #define IDC_TRADEMARK 1028
 #define IDC_VERSION 1029
+
+// The statistics window (made by the program, not from a template): the scope selector, the
+// date of "Since the date", the two tables, the text shown instead of figures, and a hidden
+// copy of the tables (one row a line, cells separated by tabs) for accessibility tools.
+#define IDC_STATS_SCOPE 1130
+#define IDC_STATS_SINCE 1131
+#define IDC_STATS_RELOAD 1132
+#define IDC_STATS_EXPORT 1133
+#define IDC_STATS_SUMMARY 1134
+#define IDC_STATS_FREQUENCIES 1135
+#define IDC_STATS_MESSAGE 1136
+#define IDC_STATS_TEXT 1137
+#define QUILLON_STATISTICS_CLASS "QuillonStatistics"
 
 // The window class of the main dialog.
 #define QUILLON_WINDOW_CLASS "QuillonWindow"

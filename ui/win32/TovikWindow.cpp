@@ -17,11 +17,16 @@
 #include "ui/win32/LateLibraries.h"
 #include "ui/win32/OptionsDlg.h"
 #include "ui/win32/Resource.h"
-#include "ui/win32/ToolTips.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "ui/win32/StatsDlg.h"
+#endif
 #include "window/DisplayScene.h"
 #include "window/FirstPaintNote.h"
 #include "res/Strings.h"
 #include "window/MenuCommands.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "window/WindowRecording.h"
+#endif
 
 namespace quillon {
 
@@ -109,6 +114,12 @@ int CTovikWindow::RunMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg)) continue;
+#ifdef QUILLON_HAS_HISTORY
+    // The statistics window's keys too: Tab between its controls, Escape closes it.
+    if (statistics_ && statistics_->hwnd() != nullptr && IsDialogMessageW(statistics_->hwnd(), &msg)) {
+      continue;
+    }
+#endif
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -145,6 +156,16 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kStartTickerMessage:
       StartNewsTicker();
       return TRUE;
+    case kHandValuedMessage: {
+      const std::unique_ptr<history::HandRow> row(reinterpret_cast<history::HandRow*>(lParam));
+      if (row) OnHandValued(*row);
+      return TRUE;
+    }
+    case kHistoryProblemMessage: {
+      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+      if (text) ReportHistoryProblem(*text);
+      return TRUE;
+    }
     case kAdvisorReadyMessage:
       InvalidateAll();
       ReportPayTableProblem();
@@ -201,10 +222,6 @@ void CTovikWindow::OnInitDialog() {
     faceHeight_ = background->height();
   }
 
-  // The face's tooltip: the advice's value, or the mode, as the shared logic words it.
-  faceTips_ = CreateToolTips(hwnd_);
-  AddToolTip(faceTips_, hwnd_, "");
-
   // The buttons: each follows the pointer for its picture under it.
   for (const WindowButton& b : kWindowButtons) {
     HWND button = GetDlgItem(hwnd_, b.id);
@@ -221,6 +238,8 @@ void CTovikWindow::OnInitDialog() {
   advisor_.SetOnReady([hwnd = hwnd_] { PostMessageW(hwnd, kAdvisorReadyMessage, 0, 0); });
   controller_.advisor = &advisor_;
   ApplyWindowSettings();
+  CreateFaceTexts();
+  StartRecording();
   UpdateLayout();
 
   // Centre on the work area.
@@ -286,6 +305,11 @@ void CTovikWindow::OnDestroy() {
   RemoveTrayIcon();
   monitor_.Stop();
   monitor_.SetHandSink(nullptr);
+  controller_.onDrawQueued = nullptr;
+#ifdef QUILLON_HAS_HISTORY
+  recording_.reset();  // writes what is queued and ends the session
+  statistics_.reset();
+#endif
   tickerBand_.reset();
 }
 
@@ -339,16 +363,17 @@ void CTovikWindow::UpdateLayout() {
   Place(GetDlgItem(hwnd_, IDC_STOP), layout.stop);
   Place(GetDlgItem(hwnd_, IDC_COLLAPSE), layout.collapse);
   Place(GetDlgItem(hwnd_, IDC_EXPAND), layout.expand);
+#ifdef QUILLON_HAS_HISTORY
+  if (recording_) recording_->SetAutoplayRunning(controller_.autoplayRunning);
+#endif
   InvalidateAll();
 }
 
 PaintInputs CTovikWindow::CollectPaintInputs() {
-  FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_);
+  FaceReading face = ReadFace(monitor_, settings_, controller_, advisor_, collapsed_,
+                              followHands_ ? &coach_ : nullptr);
   UpdateTextCopies(face.inputs);
-  if (face.toolTip != faceTipText_) {
-    faceTipText_ = face.toolTip;
-    SetToolTipText(faceTips_, hwnd_, faceTipText_);
-  }
+  UpdateFaceTip(face.toolTip);
   return std::move(face.inputs);
 }
 
@@ -366,6 +391,10 @@ void CTovikWindow::UpdateTextCopies(const PaintInputs& in) {
   copy(IDC_TOKENS_TEXT, in.tokens);
   copy(IDC_BEST_TEXT, in.best);
   copy(IDC_ELAPSED_TEXT, in.elapsed);
+  copy(IDC_MISTAKES_TEXT, in.mistakes);
+  std::string coachLines;
+  for (const std::string& line : in.coachLines) coachLines += (coachLines.empty() ? "" : "\n") + line;
+  copy(IDC_COACH_TEXT, coachLines);
 }
 
 void CTovikWindow::InvalidateAll() {
@@ -493,9 +522,7 @@ void CTovikWindow::OnCommand(int id) {
       OnProgramOptions();
       return;
     case ID_STATISTICS:
-      // The statistics window reads the hand history, which this build does not keep.
-      MessageBoxW(hwnd_, L"This build keeps no hand history.", WideFromUtf8(kMessageTitle).c_str(),
-                  MB_OK | MB_ICONINFORMATION);
+      OpenStatistics();
       return;
     default:
       break;

@@ -19,16 +19,21 @@
 #include "control/AutoplayController.h"
 #include "control/HoldAdvisor.h"
 #include "control/MonitorSurface.h"
+#include "history/HandRow.h"
 #include "monitor/GameMonitor.h"
 #include "settings/Settings.h"
 #include "ui/win32/TickerBand.h"
 #include "window/FaceInputs.h"
+#include "window/HandCoach.h"
 #include "window/SceneLettering.h"
 #include "window/ScenePainter.h"
 #include "window/WindowLayout.h"
 #include "window/WindowMessages.h"
 
 namespace quillon {
+
+class StatisticsWindow;
+class WindowRecording;
 
 class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
  public:
@@ -43,6 +48,11 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   // plain http. Before Create; without it the ticker does not start.
   void SetTickerAddress(std::string address, bool fromCommandLine);
 
+  // Follows each hand the monitor sees for the coach and records it in the hand history
+  // `historyFile` (empty: nowhere), on the history's writer thread. Before Create; without it
+  // no hand is followed. The statistics read `historyFile`, else the default place.
+  void FollowHands(std::filesystem::path historyFile);
+
   // Makes the window from its template and shows it; false when it cannot be made.
   bool Create();
   HWND hwnd() const { return hwnd_; }
@@ -55,6 +65,10 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   void OnGameState(std::int32_t state, bool changed) override;
 
  private:
+  // Messages the hand history's writer thread posts to the window.
+  static constexpr UINT kHandValuedMessage = WM_APP + 5;      // lParam: a HandRow to take over
+  static constexpr UINT kHistoryProblemMessage = WM_APP + 6;  // lParam: a std::string to take over
+
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR id, DWORD_PTR data);
@@ -80,6 +94,16 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   PaintInputs CollectPaintInputs();
   // The hidden copies of the status, hands and tokens texts.
   void UpdateTextCopies(const PaintInputs& in);
+  // The face's tooltip control and the hidden copies of the coach's texts.
+  void CreateFaceTexts();
+  // The face's tooltip (UTF-8; empty: none) and its hidden copy.
+  void UpdateFaceTip(const std::string& tip);
+  void StartRecording();
+  // A hand as the history valued it: the coach's note and tally.
+  void OnHandValued(const history::HandRow& row);
+  // Says once, beside the window, that the hand history cannot be used or written.
+  void ReportHistoryProblem(const std::string& message);
+  void OpenStatistics();
 
   // ControllerHost
   std::uint32_t TickCount() override { return GetTickCount(); }
@@ -111,8 +135,16 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   std::string tickerAddress_;
   bool tickerFromCommandLine_ = false;
   std::unique_ptr<TickerBand> tickerBand_;
-  HWND faceTips_ = nullptr;  // the face's tooltip, destroyed with the window
-  std::string faceTipText_;
+  bool followHands_ = false;
+  std::filesystem::path historyFile_;
+  HandCoach coach_;
+  bool historyProblemTold_ = false;
+  HWND faceTip_ = nullptr;  // the tooltip control over the face
+  std::wstring faceTipText_;
+#ifdef QUILLON_HAS_HISTORY
+  std::unique_ptr<WindowRecording> recording_;  // null: hands are not followed
+  std::unique_ptr<StatisticsWindow> statistics_;
+#endif
 };
 
 }  // namespace quillon

@@ -18,6 +18,9 @@
 #include "cli/common/StandardOptions.h"
 #include "control/MonitorSurface.h"
 #include "core/TerminalText.h"
+#ifdef QUILLON_HAS_HISTORY
+#include "history/HistoryLocation.h"
+#endif
 #include "monitor/GameMonitor.h"
 #include "monitor/ReferenceSet.h"
 #include "platform/PlayerGuard.h"
@@ -30,6 +33,14 @@
 
 namespace quillon {
 namespace {
+
+#ifdef QUILLON_HAS_HISTORY
+constexpr bool kKeepsHistory = true;
+constexpr AssistantCommandLineRules kCommandLine = kWin32CommandLine;
+#else
+constexpr bool kKeepsHistory = false;
+constexpr AssistantCommandLineRules kCommandLine = kWin32CommandLineWithoutHistory;
+#endif
 
 // The arguments as the C runtime split the command line (a Unicode program: wide strings),
 // which spares loading shell32 at start for CommandLineToArgvW.
@@ -80,18 +91,18 @@ int AnswerCommandLine(AssistantCommand command, const std::string& message) {
   switch (command) {
     case AssistantCommand::kHelp:
       if (!console) {
-        ShowMessage(AssistantUsageWin32(), MB_ICONINFORMATION);
+        ShowMessage(AssistantUsageWin32(kKeepsHistory), MB_ICONINFORMATION);
         return 0;
       }
       return cli::AnswerStandardOption(cli::StandardOption::kHelp, "quillon",
-                                       AssistantUsageWin32());
+                                       AssistantUsageWin32(kKeepsHistory));
     case AssistantCommand::kVersion:
       if (!console) {
         ShowMessage(cli::VersionLine("quillon") + "\n" + cli::LicenceLine(), MB_ICONINFORMATION);
         return 0;
       }
       return cli::AnswerStandardOption(cli::StandardOption::kVersion, "quillon",
-                                       AssistantUsageWin32());
+                                       AssistantUsageWin32(kKeepsHistory));
     default:
       if (!console) {
         ShowMessage("quillon: " + message + "\nTry 'quillon --help' for more information.",
@@ -106,7 +117,7 @@ int Run(HINSTANCE instance) {
   AssistantOptions options;
   std::string message;
   const AssistantCommand command =
-      ParseAssistantCommandLine(Arguments(), options, message, kWin32CommandLine);
+      ParseAssistantCommandLine(Arguments(), options, message, kCommandLine);
   if (command != AssistantCommand::kRun) return AnswerCommandLine(command, message);
   ConnectStandardStreams();  // for the problems told on standard error, where there is one
 
@@ -171,6 +182,23 @@ int Run(HINSTANCE instance) {
   } else {
     window.SetTickerAddress(TickerFileUrl(), false);
   }
+#ifdef QUILLON_HAS_HISTORY
+  // The hand history, by the same rule as quillon-play's and quillon-watch's. Without one
+  // the hands are still followed and valued for the coach.
+  std::filesystem::path historyFile;
+  const history::HistoryChoice historyChoice = history::ChooseHistory(options.history);
+  if (!historyChoice.none) {
+    std::string historyError;
+    if (history::PrepareHistoryFolder(historyChoice, historyError)) {
+      historyFile = historyChoice.file;
+    } else {
+      PrintMessage(stderr, "quillon",
+                   "the hand history " + historyChoice.file.string() +
+                       " cannot be used: " + historyError + "; recording nothing");
+    }
+  }
+  window.FollowHands(historyFile);
+#endif
   if (!window.Create()) {
     ShowMessage("Quillon cannot open its window (error " + std::to_string(GetLastError()) + ")",
                 MB_ICONERROR);

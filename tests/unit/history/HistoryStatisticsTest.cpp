@@ -126,6 +126,42 @@ TEST_F(HistoryStatisticsTest, LinesAsAFrontShowsThem) {
             "full-pay, best value, bet 5");
 }
 
+// While the exact probabilities are asked for, and when they cannot be had, the summary's
+// last line says so; the selector's values map to their scopes.
+TEST_F(HistoryStatisticsTest, SummaryWhileTheOddsAreAskedFor) {
+  const StatisticsFigures all = Load({});
+  const std::size_t plain = SummaryLines(all, nullptr).size();
+  struct Case {
+    bool done;
+    std::string problem;
+    std::string label, value;  // of the added line; empty: none added
+  };
+  const Case cases[] = {
+      {false, "", "Long-run return of that play", "working it out..."},
+      {true, "no such pay table", "Exact probabilities", "not available: no such pay table"},
+      {true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const TextTable t = SummaryText(SummaryLinesAsked(all, nullptr, c.done, c.problem));
+    EXPECT_EQ(t.header, (std::vector<std::string>{"Figure", "Value"}));
+    ASSERT_EQ(t.rows.size(), plain + (c.label.empty() ? 0 : 1)) << c.problem;
+    EXPECT_EQ(t.rows[0], (std::vector<std::string>{"Hands", "6 (5 complete, 1 incomplete)"}));
+    if (!c.label.empty()) {
+      EXPECT_EQ(t.rows.back(), (std::vector<std::string>{c.label, c.value}));
+    }
+  }
+  EXPECT_EQ(ScopeForChoice(kLatestSessionChoice, "").kind, StatisticsScope::Kind::kLatest);
+  EXPECT_EQ(ScopeForChoice(kAllTimeChoice, "2026-12-01").kind, StatisticsScope::Kind::kAll);
+  const StatisticsScope since = ScopeForChoice(kSinceDateChoice, "2026-12-01");
+  EXPECT_EQ(since.kind, StatisticsScope::Kind::kSince);
+  EXPECT_EQ(since.since, "2026-12-01");
+  const StatisticsScope session = ScopeForChoice(7, "2026-12-01");
+  EXPECT_EQ(session.kind, StatisticsScope::Kind::kSession);
+  EXPECT_EQ(session.session, 7);
+  EXPECT_EQ(StatisticsProblemText("h.sqlite", "not a hand history"),
+            "The hand history h.sqlite cannot be shown: not a hand history.");
+}
+
 TEST_F(HistoryStatisticsTest, CurvesFollowTheHandsInOrder) {
   const StatisticsFigures f = Load({});
   // Hand 3 was not finished and hand 5's payout was not read: no tokens for them.

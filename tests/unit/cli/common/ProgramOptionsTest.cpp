@@ -153,7 +153,7 @@ TEST(AssistantCommandLine, ToolkitOptionsPassAndOthersAreRefused) {
 
 // The Win32 front has no toolkit that reads options of its own, and no hand history yet:
 // what the Qt front lets through is a usage error there.
-TEST(AssistantCommandLine, Win32FrontRefusesToolkitOptionsAndHistory) {
+TEST(AssistantCommandLine, Win32FrontRefusesToolkitOptionsAndTakesHistory) {
   struct Case {
     std::vector<std::string> args;
     AssistantCommand expected;
@@ -168,7 +168,8 @@ TEST(AssistantCommandLine, Win32FrontRefusesToolkitOptionsAndHistory) {
       {{"--version"}, AssistantCommand::kVersion, ""},
       {{"-reverse"}, AssistantCommand::kError, "unknown option \"-reverse\""},
       {{"-style", "fusion"}, AssistantCommand::kError, "unknown option \"-style\""},
-      {{"--history", "none"}, AssistantCommand::kError, "unknown option \"--history\""},
+      {{"--history", "none"}, AssistantCommand::kRun, ""},
+      {{"--history"}, AssistantCommand::kError, "--history needs a file, or none"},
       {{"--references"}, AssistantCommand::kError, "--references needs a folder"},
       {{"stray"}, AssistantCommand::kError, "unexpected argument \"stray\""},
   };
@@ -189,6 +190,15 @@ TEST(AssistantCommandLine, Win32FrontRefusesToolkitOptionsAndHistory) {
                                       kWin32CommandLine),
             AssistantCommand::kRun);
   EXPECT_EQ(options.references, "D:\\my refs");
+  ASSERT_EQ(ParseAssistantCommandLine({"--history", "C:\\h.sqlite"}, options, message,
+                                      kWin32CommandLine),
+            AssistantCommand::kRun);
+  EXPECT_EQ(options.history, std::optional<std::string>("C:\\h.sqlite"));
+  // A build without the hand history does not take the option.
+  EXPECT_EQ(ParseAssistantCommandLine({"--history", "none"}, options, message,
+                                      kWin32CommandLineWithoutHistory),
+            AssistantCommand::kError);
+  EXPECT_NE(message.find("unknown option \"--history\""), std::string::npos) << message;
 }
 
 }  // namespace
