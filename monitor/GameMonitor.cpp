@@ -387,25 +387,29 @@ bool CGameMonitor::FindGameByPictureAmong(const std::vector<WindowId>& tops) {
       ++it;
     }
   }
+  // A window looked at less than a second ago is passed over before anything is asked about
+  // it: most polls then ask the desktop nothing more than the list of windows. That holds for
+  // windows too small to hold the canvas as well, so one that grows is looked at again within
+  // a second, as one whose content changes. The places of those due are asked all at once.
+  std::vector<WindowId> due;
   for (const WindowId top : tops) {
-    // A window looked at less than a second ago is passed over before anything is asked about
-    // it: most polls then ask the desktop nothing more than the list of windows. That holds
-    // for windows too small to hold the canvas as well, so one that grows is looked at again
-    // within a second, as one whose content changes.
     const auto record = searched_.find(top);
     // Wrapping tick counts: the difference is the time since.
-    if (record != searched_.end() && now - record->second.tick < kPictureSearchIntervalMs) {
-      continue;
+    if (record == searched_.end() || now - record->second.tick >= kPictureSearchIntervalMs) {
+      due.push_back(top);
     }
-    PortRect client;
-    PortPoint corner{0, 0};
-    if (!port_.ClientRect(top, client) || client.width() < layout::kCanvasWidth ||
-        client.height() < layout::kCanvasHeight || !port_.ClientToScreen(top, corner)) {
+  }
+  if (due.empty()) return false;
+  const std::vector<std::optional<PortRect>> areas = port_.ClientAreasOnScreen(due);
+  for (std::size_t i = 0; i < due.size() && i < areas.size(); ++i) {
+    const WindowId top = due[i];
+    const auto record = searched_.find(top);
+    if (!areas[i] || areas[i]->width() < layout::kCanvasWidth ||
+        areas[i]->height() < layout::kCanvasHeight) {
       searched_[top] = SearchRecord{now, PortRect{}};  // nothing to search there for now
       continue;
     }
-    const PortRect placed{corner.x, corner.y, corner.x + client.width(),
-                          corner.y + client.height()};
+    const PortRect placed = *areas[i];
     if (record != searched_.end() && record->second.placed == placed) {
       // Searched before at this place: again only when its content has changed since.
       if (!port_.ContentChanged(top)) {
