@@ -756,6 +756,9 @@ bool X11Desktop::Exists(WindowId window) {
 
 WindowId X11Desktop::FindTopLevel(const std::string& className, const std::string& title) {
   std::scoped_lock lock(mutex_);
+  // Asked on every poll while the game is followed: the events that the window list watches
+  // for are taken in here too, so that they never pile up unread.
+  impl_->DrainEvents();
   // The monitor asks this on every poll. Under a window manager its client list answers in
   // two round trips; otherwise every top-level window is found by walking the tree, and all
   // their class names are read in one more round trip.
