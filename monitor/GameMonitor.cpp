@@ -291,7 +291,9 @@ void CGameMonitor::AnswerLeaveGameDialog(std::int32_t arg) {
 // ---------------------------------------------------------------------------------------
 // Finding and following the game window
 
-bool CGameMonitor::FindGameWindow() {
+bool CGameMonitor::FindGameWindow() { return FindGameWindowAmong(port_.TopLevelWindows()); }
+
+bool CGameMonitor::FindGameWindowAmong(const std::vector<WindowId>& tops) {
   // A search pauses 1 ms after every window it visits, so that a crowded desktop cannot keep a
   // processor busy. Between two looks at a canvas's pixels the search only compares class
   // names, so the pauses owed for those windows are taken together, right before the next
@@ -304,7 +306,7 @@ bool CGameMonitor::FindGameWindow() {
     owedMs = 0;
   };
   bool accepted = false;
-  for (const WindowId top : port_.TopLevelWindows()) {
+  for (const WindowId top : tops) {
     for (const WindowId window : port_.Descendants(top)) {
       std::string className;
       if (port_.ClassName(window, className) && className == layout::kCanvasClass) {
@@ -342,7 +344,10 @@ void CGameMonitor::NoteFunTitle() {
 }
 
 bool CGameMonitor::FindGame() {
-  if (FindGameWindow()) {
+  // One list of the top-level windows serves both searches: asking the desktop for it is most
+  // of what a poll without the game costs.
+  const std::vector<WindowId> tops = port_.TopLevelWindows();
+  if (FindGameWindowAmong(tops)) {
     byPicture_ = false;
     gameWindow_.SetClickGuard(nullptr);
     GameLocation found;
@@ -360,7 +365,7 @@ bool CGameMonitor::FindGame() {
     SetLocation(std::move(found));
     return true;
   }
-  if (!FindGameByPicture()) return false;
+  if (!FindGameByPictureAmong(tops)) return false;
   byPicture_ = true;
   gameWindow_.SetClickGuard(&logo_);
   NoteFunTitle();
@@ -368,9 +373,12 @@ bool CGameMonitor::FindGame() {
 }
 
 bool CGameMonitor::FindGameByPicture() {
+  return FindGameByPictureAmong(port_.TopLevelWindows());
+}
+
+bool CGameMonitor::FindGameByPictureAmong(const std::vector<WindowId>& tops) {
   if (logoFinder_.empty()) return false;
   const std::uint32_t now = port_.TickCount();
-  const std::vector<WindowId> tops = port_.TopLevelWindows();
   // Forget the windows that have gone.
   for (auto it = searched_.begin(); it != searched_.end();) {
     if (std::find(tops.begin(), tops.end(), it->first) == tops.end()) {
@@ -379,22 +387,32 @@ bool CGameMonitor::FindGameByPicture() {
       ++it;
     }
   }
+  // A window looked at less than a second ago is passed over before anything is asked about
+  // it: most polls then ask the desktop nothing more than the list of windows. That holds for
+  // windows too small to hold the canvas as well, so one that grows is looked at again within
+  // a second, as one whose content changes. The places of those due are asked all at once.
+  std::vector<WindowId> due;
   for (const WindowId top : tops) {
-    PortRect client;
-    if (!port_.ClientRect(top, client) || client.width() < layout::kCanvasWidth ||
-        client.height() < layout::kCanvasHeight) {
+    const auto record = searched_.find(top);
+    // Wrapping tick counts: the difference is the time since.
+    if (record == searched_.end() || now - record->second.tick >= kPictureSearchIntervalMs) {
+      due.push_back(top);
+    }
+  }
+  if (due.empty()) return false;
+  const std::vector<std::optional<PortRect>> areas = port_.ClientAreasOnScreen(due);
+  for (std::size_t i = 0; i < due.size() && i < areas.size(); ++i) {
+    const WindowId top = due[i];
+    const auto record = searched_.find(top);
+    if (!areas[i] || areas[i]->width() < layout::kCanvasWidth ||
+        areas[i]->height() < layout::kCanvasHeight) {
+      searched_[top] = SearchRecord{now, PortRect{}};  // nothing to search there for now
       continue;
     }
-    PortPoint corner{0, 0};
-    if (!port_.ClientToScreen(top, corner)) continue;
-    const PortRect placed{corner.x, corner.y, corner.x + client.width(),
-                          corner.y + client.height()};
-    const auto record = searched_.find(top);
-    if (record != searched_.end()) {
-      // Wrapping tick counts: the difference is the time since.
-      if (now - record->second.tick < kPictureSearchIntervalMs) continue;
-      const bool changed = port_.ContentChanged(top);
-      if (!changed && record->second.placed == placed) {
+    const PortRect placed = *areas[i];
+    if (record != searched_.end() && record->second.placed == placed) {
+      // Searched before at this place: again only when its content has changed since.
+      if (!port_.ContentChanged(top)) {
         record->second.tick = now;
         continue;
       }

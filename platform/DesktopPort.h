@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ class DesktopPort {
   // Copies `rect` (client coordinates) of the window's client area.
   virtual bool Capture(WindowId window, const PortRect& rect, PixelRows& out) = 0;
   virtual bool ClientToScreen(WindowId window, PortPoint& point) = 0;
+  // Each window's client area in screen coordinates, nothing for a window whose area cannot
+  // be read (gone). Asked for many windows at once; this default asks ClientRect and
+  // ClientToScreen window by window.
+  virtual std::vector<std::optional<PortRect>> ClientAreasOnScreen(
+      const std::vector<WindowId>& windows) {
+    std::vector<std::optional<PortRect>> areas(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      PortRect client;
+      PortPoint corner;
+      if (!ClientRect(windows[i], client) || !ClientToScreen(windows[i], corner)) continue;
+      areas[i] = PortRect{corner.x, corner.y, corner.x + client.width(),
+                          corner.y + client.height()};
+    }
+    return areas;
+  }
   // The part of a top-level window's client area that lies on the screen, as the screen
   // shows it there (a window above it covers it); `part` gets that part in client
   // coordinates. False when the window is gone or none of it is on the screen. This default

@@ -76,6 +76,15 @@ void FakeDesktop::MoveWindow(WindowId window, std::int32_t x, std::int32_t y) {
   it->second.changed = true;
 }
 
+void FakeDesktop::ResizeWindow(WindowId window, std::int32_t width, std::int32_t height) {
+  std::scoped_lock lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  it->second.width = width;
+  it->second.height = height;
+  it->second.changed = true;
+}
+
 void FakeDesktop::SetPixelSource(WindowId window, PixelSource source) {
   std::scoped_lock lock(mutex_);
   auto it = windows_.find(window);
@@ -149,6 +158,16 @@ int FakeDesktop::CaptureCount() const {
   return captureCount_;
 }
 
+int FakeDesktop::TopLevelListCount() const {
+  std::scoped_lock lock(mutex_);
+  return topLevelListCount_;
+}
+
+int FakeDesktop::ClientRectCount() const {
+  std::scoped_lock lock(mutex_);
+  return clientRectCount_;
+}
+
 void FakeDesktop::SetTickCount(std::uint32_t tick) {
   std::scoped_lock lock(mutex_);
   tick_ = tick;
@@ -166,6 +185,7 @@ void FakeDesktop::SetSleepHook(std::function<void(std::uint32_t)> hook) {
 
 std::vector<WindowId> FakeDesktop::TopLevelWindows() {
   std::scoped_lock lock(mutex_);
+  ++topLevelListCount_;
   return topLevels_;
 }
 
@@ -244,6 +264,7 @@ void FakeDesktop::BringToFront(WindowId window) {
 
 bool FakeDesktop::ClientRect(WindowId window, PortRect& out) {
   std::scoped_lock lock(mutex_);
+  ++clientRectCount_;
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
   out = PortRect{0, 0, it->second.width, it->second.height};

@@ -47,6 +47,8 @@ class FakeDesktop : public DesktopPort {
   // A window whose class name cannot be read (ClassName fails).
   void SetClassUnreadable(WindowId window, bool unreadable);
   void MoveWindow(WindowId window, std::int32_t x, std::int32_t y);
+  // New client size; a pixel source then draws at that size (a fixed picture no longer fits).
+  void ResizeWindow(WindowId window, std::int32_t width, std::int32_t height);
   void SetPixelSource(WindowId window, PixelSource source);
   // A fixed picture; its size must be the client size for captures to succeed.
   void SetPixels(WindowId window, PixelRows rows);
@@ -66,6 +68,9 @@ class FakeDesktop : public DesktopPort {
   std::vector<InputEvent> Events() const;
   void ClearEvents();
   int CaptureCount() const;
+  // How many times the list of top-level windows, and a window's client rectangle, were asked.
+  int TopLevelListCount() const;
+  int ClientRectCount() const;
 
   void SetTickCount(std::uint32_t tick);
   void Advance(std::uint32_t ms);
@@ -125,6 +130,8 @@ class FakeDesktop : public DesktopPort {
   bool cursorFails_ = false;
   std::vector<InputEvent> events_;
   int captureCount_ = 0;
+  int topLevelListCount_ = 0;
+  int clientRectCount_ = 0;
   std::uint32_t tick_ = 0;
   std::function<void(std::uint32_t)> sleepHook_;
 };

@@ -137,6 +137,15 @@ struct X11Desktop::Impl {
   std::map<xcb_window_t, Watched> watched;
   static constexpr std::size_t kMaxWatched = 256;
 
+  // Every window whose children or WM_STATE a walk of the tree read is watched for changes to
+  // them (structure and property events on this connection); while none is reported, the
+  // walk's result still holds and the next list of windows is answered from it without a
+  // round trip. Any error of an unchecked request (a window gone before it was watched) counts
+  // as a change too.
+  bool treeChanged = true;
+  bool treeKnown = false;
+  std::vector<WindowId> knownTops;
+
   ~Impl() {
     if (c != nullptr) {
       DropShm();
@@ -148,6 +157,23 @@ struct X11Desktop::Impl {
   // connection asks for are damage reports, which are noted here.
   void DrainEvents() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      switch (e->response_type & 0x7f) {
+        case 0:  // an error
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:  // the stacking order, which the lists follow
+        case XCB_CIRCULATE_NOTIFY:
+          treeChanged = true;
+          break;
+        case XCB_PROPERTY_NOTIFY: {
+          const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+          if (notify->atom == wmState || notify->atom == XCB_ATOM_WM_CLASS) treeChanged = true;
+          break;
+        }
+        default:
+          break;
+      }
       if (damageUsable && (e->response_type & 0x7f) == damageEventBase + XCB_DAMAGE_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
         for (auto& [window, w] : watched) {
@@ -244,6 +270,14 @@ struct X11Desktop::Impl {
 
   bool WindowManagerRunning() { return WindowProperty(root, netSupportingWmCheck) != 0; }
 
+  // Asks for the events that tell of a change to the window's children, WM_STATE or WM_CLASS.
+  // Sent before the window is read, so that no change after the read goes unreported.
+  void Watch(xcb_window_t window) {
+    const std::uint32_t mask =
+        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  }
+
   // Children in stacking order, bottom first. False when the window is gone.
   bool Tree(xcb_window_t window, std::vector<xcb_window_t>& children, xcb_window_t* parent) {
     auto reply = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, xcb_query_tree(c, window));
@@ -264,9 +298,11 @@ struct X11Desktop::Impl {
   // The client inside each of the root's children, topmost first: the first window carrying
   // WM_STATE, searched level by level (four levels deep) in every frame at once so that a pass costs a few round trips rather than a
   // few per window (the monitor looks for the game's dialog on every poll).
-  std::vector<WindowId> TopLevels() {
+  std::vector<WindowId> TopLevels(bool& complete) {
     std::vector<xcb_window_t> frames;
-    if (!Tree(root, frames, nullptr)) return {};
+    Watch(root);
+    complete = Tree(root, frames, nullptr);
+    if (!complete) return {};
     std::reverse(frames.begin(), frames.end());
     // The clients found, returned as they are (a frame without one stands for itself).
     std::vector<WindowId> client(frames.size(), 0);
@@ -276,6 +312,7 @@ struct X11Desktop::Impl {
       std::vector<std::vector<xcb_get_property_cookie_t>> states(frames.size());
       for (std::size_t f = 0; f < frames.size(); ++f) {
         for (xcb_window_t w : level[f]) {
+          Watch(w);
           states[f].push_back(xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0));
         }
       }
@@ -312,6 +349,10 @@ struct X11Desktop::Impl {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+  std::vector<WindowId> TopLevels() {
+    bool complete = false;
+    return TopLevels(complete);
+  }
 
   // The window manager's own list of the windows it manages, topmost first, together with the
   // WM_CLASS request of each, all in two round trips. False when no live EWMH window manager
@@ -400,31 +441,41 @@ struct X11Desktop::Impl {
     std::map<xcb_window_t, std::optional<std::string>> classes;  // nullopt: unreadable
   };
   Prefetched prefetched;
+  Prefetched known;  // as the last complete walk read them, while treeKnown
   static constexpr auto kPrefetchLife = std::chrono::seconds(1);
   static constexpr std::size_t kMaxPrefetched = 8192;  // windows; a larger desktop asks live
 
-  void Prefetch(const std::vector<WindowId>& tops) {
+  // False when the desktop is too large or too deep to be read ahead (or a window went away
+  // meanwhile): what was not read ahead is then asked live.
+  bool Prefetch(const std::vector<WindowId>& tops) {
     prefetched = {};
+    bool complete = true;
     std::map<xcb_window_t, std::vector<xcb_window_t>> children;  // bottom first
     std::vector<xcb_window_t> level(tops.begin(), tops.end());
     std::size_t total = level.size();
     for (int depth = 0; depth <= 64 && !level.empty(); ++depth) {
       std::vector<xcb_query_tree_cookie_t> cookies;
-      for (xcb_window_t w : level) cookies.push_back(xcb_query_tree(c, w));
+      for (xcb_window_t w : level) {
+        Watch(w);
+        cookies.push_back(xcb_query_tree(c, w));
+      }
       std::vector<xcb_window_t> next;
       for (std::size_t i = 0; i < level.size(); ++i) {
         auto reply = Get<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookies[i]);
-        if (!reply) continue;  // gone: its descendants are asked live, and found empty
+        if (!reply) {  // gone: its descendants are asked live, and found empty
+          complete = false;
+          continue;
+        }
         const xcb_window_t* first = xcb_query_tree_children(reply.get());
         auto& list = children[level[i]];
         list.assign(first, first + xcb_query_tree_children_length(reply.get()));
         next.insert(next.end(), list.begin(), list.end());
       }
       total += next.size();
-      if (total > kMaxPrefetched) return;
+      if (total > kMaxPrefetched) return false;
       level = std::move(next);
     }
-    if (!level.empty()) return;  // deeper than a search goes: leave it to the live path
+    if (!level.empty()) return false;  // deeper than a search goes: leave it to the live path
 
     std::vector<xcb_window_t> all;
     for (WindowId top : tops) {
@@ -455,6 +506,7 @@ struct X11Desktop::Impl {
       prefetched.classes[all[i]] = ok ? std::optional<std::string>(cls) : std::nullopt;
     }
     prefetched.until = std::chrono::steady_clock::now() + kPrefetchLife;
+    return complete;
   }
 
   // Takes a prefetched answer for window out of map; false when there is none (any more).
@@ -609,9 +661,26 @@ std::unique_ptr<DesktopPort> CreateX11DesktopPort(std::string& error) {
 
 std::vector<WindowId> X11Desktop::TopLevelWindows() {
   std::scoped_lock lock(mutex_);
-  impl_->DrainEvents();
-  std::vector<WindowId> tops = impl_->TopLevels();
-  impl_->Prefetch(tops);
+  Impl& impl = *impl_;
+  impl.DrainEvents();
+  if (impl.treeKnown && !impl.treeChanged) {
+    // Nothing has changed since the last walk: its answers, read ahead as it read them.
+    impl.prefetched = impl.known;
+    impl.prefetched.until = std::chrono::steady_clock::now() + Impl::kPrefetchLife;
+    return impl.knownTops;
+  }
+  impl.treeChanged = false;
+  impl.treeKnown = false;
+  bool complete = false;
+  std::vector<WindowId> tops = impl.TopLevels(complete);
+  complete = impl.Prefetch(tops) && complete;
+  // A change reported while the walk went on may or may not be in what it read.
+  impl.DrainEvents();
+  if (complete && !impl.treeChanged && xcb_connection_has_error(impl.c) == 0) {
+    impl.treeKnown = true;
+    impl.knownTops = tops;
+    impl.known = impl.prefetched;
+  }
   return tops;
 }
 
@@ -687,6 +756,9 @@ bool X11Desktop::Exists(WindowId window) {
 
 WindowId X11Desktop::FindTopLevel(const std::string& className, const std::string& title) {
   std::scoped_lock lock(mutex_);
+  // Asked on every poll while the game is followed: the events that the window list watches
+  // for are taken in here too, so that they never pile up unread.
+  impl_->DrainEvents();
   // The monitor asks this on every poll. Under a window manager its client list answers in
   // two round trips; otherwise every top-level window is found by walking the tree, and all
   // their class names are read in one more round trip.
@@ -950,6 +1022,28 @@ bool X11Desktop::ClientToScreen(WindowId window, PortPoint& point) {
   point.x = reply->dst_x;
   point.y = reply->dst_y;
   return true;
+}
+
+std::vector<std::optional<PortRect>> X11Desktop::ClientAreasOnScreen(
+    const std::vector<WindowId>& windows) {
+  std::scoped_lock lock(mutex_);
+  xcb_connection_t* c = impl_->c;
+  std::vector<xcb_get_geometry_cookie_t> sizes;
+  std::vector<xcb_translate_coordinates_cookie_t> corners;
+  for (const WindowId w : windows) {
+    sizes.push_back(xcb_get_geometry(c, w));
+    corners.push_back(xcb_translate_coordinates(c, w, impl_->root, 0, 0));
+  }
+  std::vector<std::optional<PortRect>> areas(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    auto size = Get<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, sizes[i]);
+    auto corner =
+        Get<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates_reply, corners[i]);
+    if (windows[i] == 0 || !size || !corner) continue;
+    areas[i] = PortRect{corner->dst_x, corner->dst_y, corner->dst_x + size->width,
+                        corner->dst_y + size->height};
+  }
+  return areas;
 }
 
 void X11Desktop::ScreenSize(std::int32_t& width, std::int32_t& height) {

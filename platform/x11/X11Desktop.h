@@ -44,6 +44,9 @@ class X11Desktop : public DesktopPort {
   bool ClientRect(WindowId window, PortRect& out) override;
   bool Capture(WindowId window, const PortRect& rect, PixelRows& out) override;
   bool ClientToScreen(WindowId window, PortPoint& point) override;
+  // All in one round trip.
+  std::vector<std::optional<PortRect>> ClientAreasOnScreen(
+      const std::vector<WindowId>& windows) override;
   // Read from the root window, through MIT-SHM when the server offers it and can attach our
   // memory (not on a remote display; QUILLON_NO_SHM in the environment turns it off), else
   // through GetImage.

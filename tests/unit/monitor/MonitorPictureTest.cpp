@@ -40,6 +40,15 @@ class Page {
     desk_.MarkContentChanged(window);
   }
 
+  void Resize(std::int32_t width, std::int32_t height) {
+    {
+      std::scoped_lock lock(mutex_);
+      width_ = width;
+      height_ = height;
+    }
+    desk_.ResizeWindow(window, width, height);
+  }
+
   WindowId window = 0;
 
  private:
@@ -271,6 +280,46 @@ TEST(MonitorPicture, AWindowIsSearchedAtMostOnceASecondAndNotAgainWhileUnchanged
   d.desk.MoveWindow(page.window, 110, 50);
   EXPECT_EQ(capturesDuring(10), 1);
   EXPECT_EQ(monitor.state(), Stopped);  // never found: nothing notified
+}
+
+// Without the game a poll asks for the list of windows once, for both searches, and a
+// window's size and place only when the window is due to be looked at again.
+TEST(MonitorPicture, APollWithoutTheGameListsTheWindowsOnceAndAsksAWindowsSizeOnceASecond) {
+  PictureDesk d;  // with a window too small for the canvas
+  Page page(d.desk, "A page", 100, 50, 900, 700);
+  CGameMonitor monitor(d.desk);
+  const int listsBefore = d.desk.TopLevelListCount();
+  const int rectsBefore = d.desk.ClientRectCount();
+  for (int i = 0; i < 30; ++i) {  // three seconds
+    monitor.Poll();
+    d.desk.Advance(100);
+  }
+  EXPECT_EQ(d.desk.TopLevelListCount() - listsBefore, 30);
+  // Two windows, once a second each; and once more by the one capture of the page.
+  EXPECT_EQ(d.desk.ClientRectCount() - rectsBefore, 2 * 3 + 1);
+  EXPECT_EQ(d.desk.CaptureCount(), 1);  // the page, once: it has not changed since
+  EXPECT_EQ(monitor.state(), Stopped);
+}
+
+TEST(MonitorPicture, AWindowTooSmallForTheCanvasThatGrowsIsSearchedWithinASecond) {
+  PictureDesk d;
+  Page page(d.desk, "Joker Poker - Chromium", 100, 50, 500, 300);
+  page.Place(PortPoint{20, 30});  // drawn, but mostly outside the small window
+  CGameMonitor monitor(d.desk);
+  for (int i = 0; i < 7; ++i) {
+    monitor.Poll();
+    d.desk.Advance(100);
+  }
+  ASSERT_EQ(monitor.state(), Stopped);
+  EXPECT_EQ(d.desk.CaptureCount(), 0);
+  page.Resize(900, 700);
+  const std::uint32_t grown = d.desk.TickCount();
+  while (monitor.state() != AwaitingBet && d.desk.TickCount() - grown <= 1000) {
+    monitor.Poll();
+    d.desk.Advance(100);
+  }
+  EXPECT_EQ(monitor.state(), AwaitingBet);
+  EXPECT_EQ(monitor.location().origin, (PortPoint{20, 30}));
 }
 
 TEST(MonitorPicture, AWindowPartlyOffScreenIsSearchedInItsVisiblePart) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -325,6 +326,81 @@ TEST_F(X11DesktopBare, TopLevelsAndFocusWithoutAWindowManager) {
   EXPECT_EQ(client->RootChildren().back(), a);
   port->BringToFront(b);
   EXPECT_TRUE(Eventually([&] { return port->ForegroundWindow() == b; }));
+}
+
+// The list of windows and what is read ahead with it (descendants, classes) are kept between
+// calls while the server reports no change; every kind of change to them shows in a later
+// list: a window made, a class set, windows restacked, reparented or destroyed.
+TEST_F(X11DesktopBare, TheWindowListFollowsEveryChangeToTheTree) {
+  const xcb_window_t a = client->Create(client->Root(), "A", 0, 0, 50, 50);
+  const xcb_window_t panel = client->Create(a, "Panel", 1, 1, 40, 40);
+  const xcb_window_t b = client->Create(client->Root(), "B", 60, 0, 50, 50);
+  client->Map(panel);
+  for (xcb_window_t w : {a, b}) ASSERT_TRUE(client->MapChild(w));
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  const auto sync = [&] { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+
+  // What a poll reads: the list, then each window's descendants and their classes.
+  struct Seen {
+    std::vector<WindowId> tops;
+    std::map<WindowId, std::vector<WindowId>> descendants;
+    std::map<WindowId, std::string> classes;
+  };
+  const auto look = [&] {
+    Seen seen;
+    seen.tops = port->TopLevelWindows();
+    for (const WindowId top : seen.tops) {
+      for (const WindowId w : seen.descendants[top] = port->Descendants(top)) {
+        std::string cls;
+        seen.classes[w] = port->ClassName(w, cls) ? cls : "?";
+      }
+    }
+    return seen;
+  };
+  const auto classOf = [](const Seen& seen, WindowId w) {
+    const auto it = seen.classes.find(w);
+    return it == seen.classes.end() ? std::string("-") : it->second;
+  };
+  ASSERT_EQ(look().tops, (std::vector<WindowId>{b, a}));
+  ASSERT_EQ(classOf(look(), panel), "Panel");  // asked twice: the second from what was kept
+
+  // A canvas made inside the panel.
+  const xcb_window_t canvas = client->Create(panel, "SunAwtCanvas", 2, 2, 20, 20);
+  client->Sync();
+  EXPECT_TRUE(Eventually([&] { return classOf(look(), canvas) == "SunAwtCanvas"; }));
+  EXPECT_EQ(look().descendants[a], (std::vector<WindowId>{panel, canvas}));
+
+  // Its class changed.
+  const std::string wmClass = std::string("other") + '\0' + "Renamed" + '\0';
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, canvas, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+  sync();
+  EXPECT_TRUE(Eventually([&] { return classOf(look(), canvas) == "Renamed"; }));
+
+  // The two top-level windows restacked.
+  const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+  xcb_configure_window(c, a, XCB_CONFIG_WINDOW_STACK_MODE, above);
+  sync();
+  EXPECT_TRUE(Eventually([&] { return look().tops == std::vector<WindowId>{a, b}; }));
+
+  // The canvas moved into the other window.
+  xcb_reparent_window(c, canvas, b, 0, 0);
+  sync();
+  EXPECT_TRUE(Eventually([&] {
+    Seen seen = look();
+    return seen.descendants[b] == std::vector<WindowId>{canvas} &&
+           seen.descendants[a] == std::vector<WindowId>{panel};
+  }));
+
+  // A new top-level window, then one destroyed.
+  const xcb_window_t d = client->Create(client->Root(), "D", 120, 0, 50, 50);
+  client->Sync();
+  EXPECT_TRUE(Eventually([&] { return look().tops == std::vector<WindowId>{d, a, b}; }));
+  client->Destroy(a);
+  client->Sync();
+  EXPECT_TRUE(Eventually([&] { return look().tops == std::vector<WindowId>{d, b}; }));
+  xcb_disconnect(c);
 }
 
 // A window manager that has gone leaves its properties on the root: a check window that no
