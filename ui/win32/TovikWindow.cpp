@@ -41,7 +41,7 @@ constexpr UINT kMonitorNotifyMessage = WM_APP + 1;  // wParam: state, lParam: ch
 constexpr UINT kAdvisorReadyMessage = WM_APP + 2;
 constexpr UINT kTrayMessage = WM_APP + 3;  // the tray icon's mouse notifications
 constexpr UINT kTickerMessage = WM_APP + 4;  // lParam: the records, or 0 after a failure
-constexpr UINT kStartTickerMessage = WM_APP + 7;  // after +5 and +6 in the class
+constexpr UINT kStartTickerMessage = WM_APP + 7;  // +5 and +6 are the hand messages in TovikWindow.h
 constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
 
