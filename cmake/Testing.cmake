@@ -1,3 +1,40 @@
+# GoogleTest's and GoogleMock's headers take about three seconds to parse, as long as many a
+# test file itself: every test program shares one precompiled copy of them (and of the
+# standard headers most tests use), made once per build. A precompiled header is only used
+# with the options it was made with; the compiler says so (-Winvalid-pch), which fails a
+# build with warnings as errors. Qt's targets are compiled as position-independent code, so
+# every test is, to share one copy.
+set(QUILLON_TEST_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <cstdint> <filesystem> <fstream> <functional> <map>
+    <memory> <mutex> <optional> <random> <sstream> <string> <thread> <vector>)
+
+function(quillon_use_test_headers target)
+  if(NOT TARGET quillon_test_headers)
+    set(source ${PROJECT_BINARY_DIR}/quillon_test_headers.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The precompiled test headers are made for this file.\n")
+    endif()
+    add_library(quillon_test_headers OBJECT ${source})
+    target_link_libraries(quillon_test_headers PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(quillon_test_headers PRIVATE ${QUILLON_TEST_HEADERS})
+    if(NOT WIN32)
+      target_compile_options(quillon_test_headers PRIVATE -fPIC)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM quillon_test_headers)
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # With the standard headers precompiled, GCC 12 inlines std::string's operator+ on a
+    # literal and a temporary differently, and then warns of copies out of bounds or
+    # overlapping or overflowing that do not happen, in tests that build their messages that
+    # way.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+  endif()
+endfunction()
+
 # quillon_add_gtest(<target> LABELS <label>... SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...])
 #
 # One GoogleTest executable whose cases are registered with ctest one by one, carrying the
@@ -8,6 +45,7 @@ function(quillon_add_gtest target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  quillon_use_test_headers(${target})
   if(CMAKE_CROSSCOMPILING)
     # One ctest entry per executable: listing the cases first would start each program once
     # more under the emulator.
