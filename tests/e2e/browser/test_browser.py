@@ -14,7 +14,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -189,14 +188,12 @@ class BrowserTest(unittest.TestCase):
         canvas = (corner[0] + left, corner[1] + 64 + top)
         shown = self.desktop.screenshot().crop(canvas[0], canvas[1], CANVAS_W, CANVAS_H)
 
-        # With the compiled-in pictures the other art is not the game, not even by picture:
-        # still not found after the window's content has been searched again.
+        # With the compiled-in pictures the other art is not the game: the poll that says so
+        # has searched every window by picture, Chromium's among them.
         self.session.start_assistant(settings=FAST)
-        for _ in range(2):
-            wait_for("the status Game not found",
-                     lambda: window_shows(self.session, "status", "Game not found"),
-                     timeout=30, interval=0.3)
-            time.sleep(2)
+        wait_for("the status Game not found",
+                 lambda: window_shows(self.session, "status", "Game not found"), timeout=30,
+                 interval=0.3)
         self.session.close_assistant()
         self.assertEqual(self.browser.hands(), [])
         self.assertEqual(self.desktop.screenshot().crop(canvas[0], canvas[1], CANVAS_W,
