@@ -325,17 +325,14 @@ class BrowserTest(unittest.TestCase):
 
         # A parameter the table refuses: the page says why, to the server and on the page,
         # and draws no table.
-        self.desktop.run(["xdotool", "windowactivate", "--sync", str(self.browser.window),
-                          "key", "ctrl+l", "type", "--delay", "5",
-                          "http://127.0.0.1:8000/table.html?tokens=0\n"])
-        problem = wait_for("the page's problem report", lambda: [
-            e for e in self.browser.events() if e["event"] == "problem"], timeout=30)
+        problem = self.browser.go_to("tokens=0", lambda: [
+            e for e in self.browser.events() if e["event"] == "problem"])
         self.assertEqual(problem[0]["message"],
                          '--tokens wants a whole number from 1 to 999999999, not "0"')
 
         # show=dealt: the page bets and deals by itself, a dealt screen without a click.
-        self.desktop.run(["xdotool", "key", "ctrl+l", "type", "--delay", "5",
-                          "http://127.0.0.1:8000/table.html?show=dealt\n"])
+        self.browser.go_to("show=dealt", lambda: len(
+            [e for e in self.browser.events() if e["event"] == "ready"]) == 2)
         bx, by, bw, bh = self.desktop.window_geometry(self.browser.window)
         wait_for("DRAW on the page", lambda: self.desktop.screenshot().crop(bx, by, bw, bh).find(
             reference_picture(297)), timeout=30, interval=0.2)

@@ -106,6 +106,23 @@ class BrowserTable:
                 return event
         return None
 
+    def go_to(self, query, arrived, attempts=3):
+        """Types the table's address with `query` into the address bar, as a person would, until
+        `arrived()` holds (what the new page reports). Chromium hands keys to the page until the
+        bar has taken the focus that Ctrl+L asks for, so on a busy machine the first characters
+        can go to the page instead: the address then typed is not the one meant (and goes to a
+        search), and it is typed again. Returns what arrived() returned."""
+        url = "http://127.0.0.1:%d/table.html?%s" % (PORT, query)
+        for attempt in range(1, attempts + 1):
+            self.desktop.run(["xdotool", "windowactivate", "--sync", str(self.window),
+                              "key", "ctrl+l"])
+            self.desktop.run(["xdotool", "type", "--delay", "5", url + "\n"])
+            try:
+                return wait_for("the page at " + url, arrived, timeout=15, interval=0.2)
+            except E2EError:
+                if attempt == attempts:
+                    raise
+
     def page_corner(self):
         """The screen point of the page's top-left corner while it is not scrolled: where the
         page's heading band (of its own colour, which nothing of Chromium's uses) starts."""
