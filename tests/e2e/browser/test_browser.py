@@ -2,7 +2,8 @@
 """The web practice table in a real Chromium on a private Xvfb + fluxbox desktop, the page
 server and the browser in a network namespace with loopback only. The assistant plays it
 as a person would have it: a normal tab, the canvas below some page content, the page
-scrolled and the window resized during play.
+scrolled and the window resized during play; and the other art, which only a reference set
+made by quillon-calibrate in the same tab lets it play.
 
     test_browser.py --build-dir BUILD [unittest arguments]
 """
