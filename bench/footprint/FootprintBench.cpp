@@ -6,10 +6,11 @@
 //   3. start-up to the first paint and resident memory of `quillon` and of a minimal Qt
 //      Widgets program with a window of the same size and a few buttons;
 //   4. with a real Chromium (1280x1024, a normal tab, in a network namespace with loopback
-//      only): CPU of both beside a page without the game, and beside a page that shows the
-//      table's dealt screen. That page is static: a frame dumped from the practice table in
-//      step 1, drawn with putImageData at whole CSS pixels (Chromium then shows its pixels
-//      exactly), not the table compiled for the web.
+//      only): CPU of both beside a page without the game, and beside the web practice table
+//      (sim/web, served by its loopback server) that has dealt a hand by itself
+//      (table.html?show=dealt). Where the web table is not built (no em++), that page is a
+//      static one instead: a frame dumped from the practice table in step 1, drawn with
+//      putImageData at whole CSS pixels, and the row says so.
 // CPU is the time the scheduler ran each of the process's threads (/proc/PID/task/*/schedstat)
 // over the measuring window, after a few seconds to settle; the assistant's is also shown per
 // thread. The assistant's news ticker is pointed at a closed
@@ -272,6 +273,35 @@ pid_t StartChromium(const std::string& chromium, const std::string& url, const s
   return test::SpawnProcess({"unshare", "-n", "sh", "-c", command}, options);
 }
 
+#ifdef QUILLON_WEB_TABLE_DIR
+// The web practice table in Chromium as the browser tests start it: its page server and
+// Chromium in one network namespace with loopback only (tests/e2e/play/browser_launch.py
+// brings loopback up, starts the server, and once it listens becomes Chromium; the server
+// ends with it). The table bets the maximum and deals by itself. The pid, or -1.
+constexpr char kWebTableTitle[] = "Joker Poker - Lumo Games - Browser";
+
+pid_t StartWebTable(const std::string& chromium, const std::string& dir) {
+  std::vector<std::string> argv = {
+      "unshare", "-n", "--", "/usr/bin/python3",
+      QUILLON_SOURCE_DIR "/tests/e2e/play/browser_launch.py", dir + "/web-server.log", "--",
+      "/usr/bin/python3", QUILLON_SOURCE_DIR "/sim/web/table-server.py", "--root",
+      QUILLON_WEB_TABLE_DIR, "--port", "8000", "--hand-log", dir + "/web-hands.jsonl",
+      "--click-log", dir + "/web-clicks.jsonl", "--", chromium};
+  for (const char* flag :
+       {"--no-sandbox", "--test-type", "--no-first-run", "--no-default-browser-check",
+        "--disable-gpu", "--force-device-scale-factor=1", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--disable-extensions",
+        "--password-store=basic", "--window-size=1280,1024", "--window-position=0,0"}) {
+    argv.emplace_back(flag);
+  }
+  argv.push_back("--user-data-dir=" + dir + "/profile-web-table");
+  argv.emplace_back("http://127.0.0.1:8000/table.html?seed=5&show=dealt");
+  test::SpawnOptions options;
+  options.log = dir + "/chromium.log";
+  return test::SpawnProcess(argv, options);
+}
+#endif
+
 // Waits up to 60 s for a top-level window whose title begins with `title`; 0 when none came.
 WindowId WaitForWindowTitled(DesktopPort& port, const std::string& title) {
   for (int i = 0; i < 600; ++i) {
@@ -313,22 +343,35 @@ int ChromiumRows(const std::string& chromium, const PixelRows& frame, int second
   }
   const struct {
     const char* what;
-    const char* page;
+    const char* page;  // a file of ours, or the web table when null
     const char* title;
     bool game;
   } pages[] = {
       {"a page without the game", "no-game.html", kNoGameTitle, false},
-      {"the game's dealt screen (a static page: a frame dumped from quillon-table, "
-       "putImageData at whole CSS pixels)",
+#ifdef QUILLON_WEB_TABLE_DIR
+      {"the game's dealt screen (the web practice table, table.html?show=dealt)", nullptr,
+       kWebTableTitle, true},
+#else
+      {"the game's dealt screen (a static page, as the web table is not built: a frame dumped "
+       "from quillon-table, putImageData at whole CSS pixels)",
        "dealt.html", kGameTitle, true},
+#endif
   };
   int status = 0;
   for (const auto& page : pages) {
-    pid_t browser = StartChromium(chromium, "file://" + dir + "/" + page.page,
-                                  dir + "/profile-" + page.page, dir + "/chromium.log");
+    pid_t browser = -1;
+    if (page.page != nullptr) {
+      browser = StartChromium(chromium, "file://" + dir + "/" + page.page,
+                              dir + "/profile-" + page.page, dir + "/chromium.log");
+    } else {
+#ifdef QUILLON_WEB_TABLE_DIR
+      browser = StartWebTable(chromium, dir);
+#endif
+    }
+    const std::string name = page.page != nullptr ? page.page : "web-table";
     const WindowId window = WaitForWindowTitled(*x11, page.title);
     if (browser <= 0 || window == 0) {
-      std::printf("  Chromium did not show %s (its log: %s)\n", page.page,
+      std::printf("  Chromium did not show %s (its log: %s)\n", name.c_str(),
                   (dir + "/chromium.log").c_str());
       test::StopProcess(browser);
       return 1;
@@ -350,13 +393,20 @@ int ChromiumRows(const std::string& chromium, const PixelRows& frame, int second
       }
       return seen;
     };
+    // The web table starts (and deals) a moment after its page: given up to 30 s more.
+    std::string seen = look();
+    for (int i = 0; page.game && i < 60 && seen.find("its dealt screen") == std::string::npos;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      seen = look();
+    }
     std::printf("  %s\n    Chromium's window: class %s; a monitor finds: %s\n", page.what,
-                className.c_str(), look().c_str());
+                className.c_str(), seen.c_str());
     const double w = CpuShare(watch, seconds, dir + "/watch-chromium.log");
     std::string threads, during;
     // Its window opens in the middle of the screen, over the game: it is moved aside, as a
     // player would place it, before the measurement.
-    const std::string shot = "/tmp/quillon-footprint-" + std::string(page.page) + ".png";
+    const std::string shot = "/tmp/quillon-footprint-" + name + ".png";
     const double q = CpuShare(
         assistant, seconds, dir + "/quillon-chromium.log", &threads,
         [&] {

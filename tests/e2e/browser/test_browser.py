@@ -2,7 +2,8 @@
 """The web practice table in a real Chromium on a private Xvfb + fluxbox desktop, the page
 server and the browser in a network namespace with loopback only. The assistant plays it
 as a person would have it: a normal tab, the canvas below some page content, the page
-scrolled and the window resized during play.
+scrolled and the window resized during play; and the other art, which only a reference set
+made by quillon-calibrate in the same tab lets it play.
 
     test_browser.py --build-dir BUILD [unittest arguments]
 """
@@ -18,6 +19,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "play"))
+sys.path.insert(0, os.path.join(HERE, "..", "calibrate"))
+import test_calibrate as calibration  # noqa: E402
 from browser import BrowserTable  # noqa: E402
 from quillon_e2e import Desktop, Workdir, hold_advice, wait_for  # noqa: E402
 from session import ROOT, Session, find_binary, reference_picture, window_shows  # noqa: E402
@@ -28,6 +31,7 @@ CANVAS_W, CANVAS_H = 540, 350
 EMBEDDED_ORIGIN = (110, 74)  # the canvas in quillon-table --embedded's window, 760 wide
 TOKENS = 10  # two hands at the maximum bet
 DEALS = ["As Ks Qs Js 9d Ts 2c 3c 4h 5d", "Jk 7h 7d 2s 9c Kd Qc 8s 3h 4d"]
+TITLE = "Joker Poker - Lumo Games - Browser"  # the table's title, Chromium's window's
 FAST = {"PlaySpeed": 0}  # the monitor's shortest pause between commands
 LOCATION = re.compile(r'found by picture in window "([^"]*)" \(class ([^)]*)\) at canvas origin '
                       r'(-?\d+),(-?\d+)')
@@ -169,6 +173,79 @@ class BrowserTest(unittest.TestCase):
               % (len(hands), at_scroll, at_resize, refills, matched, len(set(origins())),
                  sorted(set(origins()))), file=sys.stderr)
 
+    def test_CalibrateTheOtherArtThenPlayTenHands(self):
+        """The other art in a normal tab, at an offset no layout of ours gives: not found with
+        the compiled-in pictures; quillon-calibrate, told a point on BET ONE, builds a set; with
+        that set quillon plays ten hands as advised."""
+        top, left = 23, 37
+        self.browser.start("seed=31&art=alt&top=%d&left=%d&deals=%s" % (
+            top, left, ";".join(calibration.DEALS).replace(" ", "%20")), position=(0, 0),
+            size=(640, 900))
+        self.session.hand_log = self.browser.hand_log
+        self.session.table = self.browser.proc
+        self.assertEqual(self.browser.ready()["canvas"], [left, 64 + top])
+        corner = wait_for("the page's corner on the screen", self.browser.page_corner,
+                          timeout=10)
+        canvas = (corner[0] + left, corner[1] + 64 + top)
+        shown = self.desktop.screenshot().crop(canvas[0], canvas[1], CANVAS_W, CANVAS_H)
+
+        # With the compiled-in pictures the other art is not the game: the poll that says so
+        # has searched every window by picture, Chromium's among them.
+        self.session.start_assistant(settings=FAST)
+        wait_for("the status Game not found",
+                 lambda: window_shows(self.session, "status", "Game not found"), timeout=30,
+                 interval=0.3)
+        self.session.close_assistant()
+        self.assertEqual(self.browser.hands(), [])
+        self.assertEqual(self.desktop.screenshot().crop(canvas[0], canvas[1], CANVAS_W,
+                                                        CANVAS_H).rgb, shown.rgb)
+
+        refs = os.path.join(self.work.path, "refs")
+        answers = os.path.join(self.work.path, "answers.txt")
+        with open(answers, "w") as f:
+            f.write("\n".join(calibration.ANSWERS) + "\n")
+        pointer = self.desktop.pointer()
+        bet_one = (canvas[0] + 23 + 70, canvas[1] + 317 + 11)  # the button spans 23-112, 317-335
+        r = subprocess.run([find_binary(BUILD_DIR, "quillon-calibrate"), "--out", refs,
+                            "--answers", answers, "--bet-one-at", "%d,%d" % bet_one],
+                           env=self.desktop.env, capture_output=True, text=True,
+                           stdin=subprocess.DEVNULL, timeout=600)
+        calibration.assert_calibrated(self, r, refs, self.browser.hands())
+        self.desktop.screenshot(os.path.join(self.work.path, "calibrated.png"))
+        # Found in Chromium's window at the canvas's exact place, told on its standard output.
+        wx, wy, _w, _h = self.desktop.window_geometry(self.browser.window)
+        self.assertIn('found the game in the window at %d,%d ("%s") at canvas origin %d,%d after '
+                      % (bet_one + (TITLE + " - Chromium", canvas[0] - wx, canvas[1] - wy)),
+                      r.stdout)
+        self.assertEqual(r.stderr, "")
+        self.assertEqual(self.desktop.pointer(), pointer, "the pointer was not put back")
+        calibration_hands = len(self.browser.hands())
+
+        self.session.start_assistant(settings=FAST, extra_args=("--references", refs))
+        self.session.press("START", timeout=60)
+        self.session.wait_hands(calibration_hands + 10, timeout=300)
+        self.session.press("STOP")
+        wait_for("play to stop", lambda: self.session.find_button("START"), timeout=30,
+                 interval=0.3)
+        played = self.browser.hands()[calibration_hands:]
+        self.assertGreaterEqual(len(played), 10)
+        self.assertEqual([h["hand"] for h in played],
+                         list(range(calibration_hands + 1, calibration_hands + len(played) + 1)))
+        advice = hold_advice(find_binary(BUILD_DIR, "quillon-hold"), [h["dealt"] for h in played])
+        self.assertEqual(len(advice), len(played))
+        for hand, wanted in zip(played, advice):
+            held = "".join(str(v) for v in hand["held"])
+            self.assertEqual(held, wanted, "hand %d dealt %s" % (hand["hand"], hand["dealt"]))
+        # The window counts the hands it played, as the page logged them.
+        wait_for("the STATS hand count to match the page's log",
+                 lambda: window_shows(self.session, "hands", "Hands: %d" % len(played)),
+                 timeout=30, interval=0.3)
+        # Neither calibration nor play clicked the page outside the canvas.
+        self.assertEqual(self.browser.outside_clicks(), [])
+        found = [line for line in r.stdout.splitlines() if line.startswith("found the game")]
+        print("quillon-calibrate: %s\nthen quillon played %d hands with that set"
+              % (found[0], len(played)), file=sys.stderr)
+
     def test_PageOptionsDrawWhatTheDesktopTableDraws(self):
         """The page with the other art, play money, preset hands and a fixed layout against
         quillon-table with the same options: the same pixels on the screen at every step, and
@@ -249,17 +326,14 @@ class BrowserTest(unittest.TestCase):
 
         # A parameter the table refuses: the page says why, to the server and on the page,
         # and draws no table.
-        self.desktop.run(["xdotool", "windowactivate", "--sync", str(self.browser.window),
-                          "key", "ctrl+l", "type", "--delay", "5",
-                          "http://127.0.0.1:8000/table.html?tokens=0\n"])
-        problem = wait_for("the page's problem report", lambda: [
-            e for e in self.browser.events() if e["event"] == "problem"], timeout=30)
+        problem = self.browser.go_to("tokens=0", lambda: [
+            e for e in self.browser.events() if e["event"] == "problem"])
         self.assertEqual(problem[0]["message"],
                          '--tokens wants a whole number from 1 to 999999999, not "0"')
 
         # show=dealt: the page bets and deals by itself, a dealt screen without a click.
-        self.desktop.run(["xdotool", "key", "ctrl+l", "type", "--delay", "5",
-                          "http://127.0.0.1:8000/table.html?show=dealt\n"])
+        self.browser.go_to("show=dealt", lambda: len(
+            [e for e in self.browser.events() if e["event"] == "ready"]) == 2)
         bx, by, bw, bh = self.desktop.window_geometry(self.browser.window)
         wait_for("DRAW on the page", lambda: self.desktop.screenshot().crop(bx, by, bw, bh).find(
             reference_picture(297)), timeout=30, interval=0.2)

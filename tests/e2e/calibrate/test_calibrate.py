@@ -88,6 +88,24 @@ def default_signals():
         signal.signal(sig, signal.SIG_DFL)
 
 
+def assert_calibrated(test, r, refs, hands):
+    """quillon-calibrate (the finished run r) played the ten DEALS with the ANSWERS, read the
+    last of them back with the set it wrote to refs, and the table logged just those hands."""
+    test.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+    lines = r.stdout.strip().splitlines()
+    test.assertIn("at a bet of 1", lines[1])
+    test.assertEqual(lines[-2], "read back with the new set: HandDealt=1, tokens 990, bet 1, "
+                                "cards 7s 8h 9c Td Js")
+    test.assertEqual(lines[-1], "after the draw: ReadyToDeal=1, bet 1")
+    test.assertEqual(sorted(os.listdir(refs)), SET_FILES)
+    with open(os.path.join(refs, MARKER)) as f:
+        test.assertIn("Quillon reference pictures", f.read())
+    # It played the ten preset hands at a bet of 1, holding nothing.
+    test.assertEqual([h["bet"] for h in hands], [1] * 10)
+    test.assertEqual([h["held"] for h in hands], [[0] * 5] * 10)
+    test.assertEqual([" ".join(h["dealt"]) for h in hands], [d[:14] for d in DEALS])
+
+
 class Output:
     """A program's standard output read as it comes, for a test that answers its questions."""
 
@@ -190,20 +208,7 @@ class CalibrateTest(SessionCleanup, unittest.TestCase):
         return self.desktop.screenshot().crop(x, y, w, h).rgb
 
     def assertCalibrated(self, r):
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        lines = r.stdout.strip().splitlines()
-        self.assertIn("at a bet of 1", lines[1])
-        self.assertEqual(lines[-2], "read back with the new set: HandDealt=1, tokens 990, bet 1, "
-                                    "cards 7s 8h 9c Td Js")
-        self.assertEqual(lines[-1], "after the draw: ReadyToDeal=1, bet 1")
-        self.assertEqual(sorted(os.listdir(self.refs)), SET_FILES)
-        with open(os.path.join(self.refs, MARKER)) as f:
-            self.assertIn("Quillon reference pictures", f.read())
-        # It played the ten preset hands at a bet of 1, holding nothing.
-        hands = self.session.hands()
-        self.assertEqual([h["bet"] for h in hands], [1] * 10)
-        self.assertEqual([h["held"] for h in hands], [[0] * 5] * 10)
-        self.assertEqual([" ".join(h["dealt"]) for h in hands], [d[:14] for d in DEALS])
+        assert_calibrated(self, r, self.refs, self.session.hands())
 
     def test_PlayAnotherSkin(self):
         self.session.start_table("--art", ALT_ART, "--deals", self.deals, "--seed", "31")

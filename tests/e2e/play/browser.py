@@ -11,12 +11,13 @@ import os
 import signal
 import time
 
-from quillon_e2e import E2EError, read_hand_log, wait_for
+from quillon_e2e import E2EError, Picture, read_hand_log, wait_for
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 CHROMIUM = "/usr/lib/chromium/chromium"  # not /usr/bin's wrapper, which adds flags of its own
 SERVER = os.path.join(ROOT, "sim", "web", "table-server.py")
 PORT = 8000  # free in a namespace of our own
+HEADING_BAND = (0x12, 0x35, 0x24)  # the colour of the band at the top of table.html (#site)
 
 # As root Chromium needs --no-sandbox, and then --test-type, or an infobar about it pushes the
 # page down. The rest keeps a test run quiet and exact: no first-run pages, nothing fetched
@@ -104,6 +105,31 @@ class BrowserTable:
             if event.get("event") == "ready":
                 return event
         return None
+
+    def go_to(self, query, arrived, attempts=3):
+        """Types the table's address with `query` into the address bar, as a person would, until
+        `arrived()` holds (what the new page reports). Chromium hands keys to the page until the
+        bar has taken the focus that Ctrl+L asks for, so on a busy machine the first characters
+        can go to the page instead: the address then typed is not the one meant (and goes to a
+        search), and it is typed again. Returns what arrived() returned."""
+        url = "http://127.0.0.1:%d/table.html?%s" % (PORT, query)
+        for attempt in range(1, attempts + 1):
+            self.desktop.run(["xdotool", "windowactivate", "--sync", str(self.window),
+                              "key", "ctrl+l"])
+            self.desktop.run(["xdotool", "type", "--delay", "5", url + "\n"])
+            try:
+                return wait_for("the page at " + url, arrived, timeout=15, interval=0.2)
+            except E2EError:
+                if attempt == attempts:
+                    raise
+
+    def page_corner(self):
+        """The screen point of the page's top-left corner while it is not scrolled: where the
+        page's heading band (of its own colour, which nothing of Chromium's uses) starts."""
+        x, y, w, h = self.desktop.window_geometry(self.window)
+        band = Picture(2, 2, bytes(HEADING_BAND) * 4)
+        found = self.desktop.screenshot().crop(x, y, w, h).find(band)
+        return (x + found[0][0], y + found[0][1]) if found else None
 
     def hands(self):
         return read_hand_log(self.hand_log)
