@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -40,6 +41,11 @@ constexpr auto kFirstFrameWait = std::chrono::seconds(5);
 // The first button press right after the session starts is lost unless the pointer has
 // moved and a moment has passed.
 constexpr auto kWarmUp = std::chrono::milliseconds(150);
+// How long a read after a click waits at most for a frame made after it. A headless mutter
+// without a GPU was measured taking 50 to 300 ms from a click to the frame that shows it.
+constexpr auto kFrameAfterClick = std::chrono::milliseconds(1000);
+// The frames have settled when none has come for this long.
+constexpr auto kFramesSettle = std::chrono::milliseconds(150);
 
 struct BusError {
   sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -103,8 +109,29 @@ class WaylandSession {
 
   // --- frames (PipeWire's thread writes, any thread reads) ---
   bool CopyRect(const PortRect& rect, PixelRows& out) {
-    std::scoped_lock lock(frameMutex_);
+    std::unique_lock lock(frameMutex_);
+    if (clickPending_) {
+      // The screen a click changes reaches us frames later than an X server would show it:
+      // the first read after a click waits for a frame made after it and then for the frames
+      // to settle (a program may repaint in steps), so that the game is not read as it was
+      // before the click and the click repeated.
+      const auto until = clickTime_ + kFrameAfterClick;
+      frameCv_.wait_until(lock, until, [&] { return serial_ != clickSerial_ || lost_; });
+      while (serial_ != clickSerial_ && !lost_ && std::chrono::steady_clock::now() < until) {
+        const std::uint64_t seen = serial_;
+        if (!frameCv_.wait_for(lock, kFramesSettle, [&] { return serial_ != seen || lost_; })) {
+          break;
+        }
+      }
+      clickPending_ = false;
+    }
     return wayland::CopyFrameRect(frame_.View(), rect, out);
+  }
+  void NoteClick() {
+    std::scoped_lock lock(frameMutex_);
+    clickPending_ = true;
+    clickSerial_ = serial_;
+    clickTime_ = std::chrono::steady_clock::now();
   }
   void Size(std::int32_t& width, std::int32_t& height) {
     std::scoped_lock lock(frameMutex_);
@@ -135,7 +162,15 @@ class WaylandSession {
     const int r = sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(),
                                      kRemoteDesktopSession, member, &e.error, nullptr, types,
                                      args...);
-    if (r < 0 && sd_bus_is_open(bus_) <= 0) MarkLost("the session bus went away");
+    if (r < 0 && sd_bus_is_open(bus_) <= 0) {
+      MarkLost("the session bus went away");
+    } else if (r < 0 && e.NoService()) {
+      MarkLost("the compositor's remote desktop session is gone");
+    } else if (r == -ETIMEDOUT || sd_bus_error_has_name(&e.error, SD_BUS_ERROR_NO_REPLY)) {
+      // A compositor that does not answer a pointer event for seconds has hung; waiting on
+      // it would only stall every click after this one.
+      MarkLost("the compositor stopped answering");
+    }
     return r >= 0;
   }
   void MarkLost(const std::string& why) {
@@ -148,6 +183,7 @@ class WaylandSession {
 
   static int OnStreamAdded(sd_bus_message* m, void* self, sd_bus_error*);
   static int OnClosed(sd_bus_message*, void* self, sd_bus_error*);
+  static int OnOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*);
   static void OnStreamState(void* self, pw_stream_state old, pw_stream_state state,
                             const char* error);
   static void OnParamChanged(void* self, std::uint32_t id, const spa_pod* param);
@@ -157,6 +193,7 @@ class WaylandSession {
   sd_bus* bus_ = nullptr;
   sd_bus_slot* addedSlot_ = nullptr;
   sd_bus_slot* closedSlot_ = nullptr;
+  sd_bus_slot* ownerSlot_ = nullptr;
   std::string rdSession_;
   std::string scSession_;
   std::string streamPath_;
@@ -176,6 +213,9 @@ class WaylandSession {
   std::condition_variable frameCv_;
   wayland::KeptFrame frame_;
   std::uint64_t serial_ = 0;
+  bool clickPending_ = false;
+  std::uint64_t clickSerial_ = 0;
+  std::chrono::steady_clock::time_point clickTime_;
   // Written on PipeWire's thread only.
   wayland::FrameLayout layout_ = wayland::FrameLayout::kBGRx;
   bool formatUsable_ = false;
@@ -203,6 +243,17 @@ int WaylandSession::OnStreamAdded(sd_bus_message* m, void* self, sd_bus_error*) 
 
 int WaylandSession::OnClosed(sd_bus_message*, void* self, sd_bus_error*) {
   static_cast<WaylandSession*>(self)->MarkLost("the compositor closed the remote desktop session");
+  return 0;
+}
+
+int WaylandSession::OnOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*) {
+  const char* name = nullptr;
+  const char* oldOwner = nullptr;
+  const char* newOwner = nullptr;
+  if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) >= 0 && name != nullptr &&
+      std::strcmp(name, kRemoteDesktopName) == 0 && newOwner != nullptr && newOwner[0] == '\0') {
+    static_cast<WaylandSession*>(self)->MarkLost("the compositor left the session bus");
+  }
   return 0;
 }
 
@@ -374,6 +425,15 @@ bool WaylandSession::Open(std::string& error) {
     r = sd_bus_match_signal(bus_, &closedSlot_, nullptr, rdSession_.c_str(),
                             kRemoteDesktopSession, "Closed", &WaylandSession::OnClosed, this);
   }
+  if (r >= 0) {
+    // A compositor that ends sends no Closed: its name leaving the bus says it.
+    std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='";
+    rule += kRemoteDesktopName;
+    rule += "'";
+    r = sd_bus_add_match(bus_, &ownerSlot_, rule.c_str(), &WaylandSession::OnOwnerChanged, this);
+  }
   if (r < 0) {
     error = "cannot follow the screen cast's signals on the session bus: ";
     error += std::strerror(-r);
@@ -538,6 +598,7 @@ void WaylandSession::Close() {
   }
   addedSlot_ = sd_bus_slot_unref(addedSlot_);
   closedSlot_ = sd_bus_slot_unref(closedSlot_);
+  ownerSlot_ = sd_bus_slot_unref(ownerSlot_);
   bus_ = sd_bus_flush_close_unref(bus_);
 }
 
@@ -553,7 +614,9 @@ void WaylandSession::MovePointer(std::int32_t x, std::int32_t y) {
 void WaylandSession::Button(bool pressed) {
   std::scoped_lock lock(busMutex_);
   if (lost_) return;
-  CallSession("NotifyPointerButton", "ib", kLeftButton, pressed ? 1 : 0);
+  if (CallSession("NotifyPointerButton", "ib", kLeftButton, pressed ? 1 : 0) && !pressed) {
+    NoteClick();
+  }
 }
 
 bool WaylandSession::Lost() {

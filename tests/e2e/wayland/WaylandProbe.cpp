@@ -1,6 +1,8 @@
 // The Wayland desktop port from a test's side: opens it as the programs do and
 //   shot FILE    writes the whole monitor, as the port captures it, to FILE (binary PPM)
 //   click X Y    clicks the left button at pixel (X, Y) of the monitor
+//   frames N     prints the count of frames received every half second for N seconds
+//   latency X Y N  clicks at (X, Y) N times and prints how long each took to show in a frame
 // Prints the error and exits 1 when the port cannot be opened, 2 on bad usage.
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: quillon-wayland-probe shot FILE | click X Y\n");
+  std::fprintf(stderr, "usage: quillon-wayland-probe shot FILE | click X Y | frames N\n");
   return 2;
 }
 
@@ -29,7 +31,10 @@ int main(int argc, char** argv) {
   using quillon::WaylandDesktop;
   if (argc < 2) return Usage();
   const std::string verb = argv[1];
-  if (!((verb == "shot" && argc == 3) || (verb == "click" && argc == 4))) return Usage();
+  if (!((verb == "shot" && argc == 3) || (verb == "click" && argc == 4) ||
+        (verb == "frames" && argc == 3) || (verb == "latency" && argc == 5))) {
+    return Usage();
+  }
   std::string error;
   std::unique_ptr<WaylandDesktop> port = WaylandDesktop::OpenMutter(error);
   if (!port) {
@@ -55,11 +60,30 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(port->FramesReceived()));
     return ok ? 0 : 1;
   }
+  if (verb == "frames") {
+    for (int i = 0; i < 2 * std::atoi(argv[2]) && !port->ConnectionLost(); ++i) {
+      port->Sleep(500);
+      std::printf("%.1f s: %llu frames\n", (i + 1) / 2.0,
+                  static_cast<unsigned long long>(port->FramesReceived()));
+      std::fflush(stdout);
+    }
+    return port->ConnectionLost() ? 1 : 0;
+  }
   std::int32_t width = 0;
   std::int32_t height = 0;
   port->ScreenSize(width, height);
-  port->MoveAbsolute(Normalised(std::atoi(argv[2]), width), Normalised(std::atoi(argv[3]), height));
-  port->LeftDown();
-  port->LeftUp();
+  const int clicks = verb == "latency" ? std::atoi(argv[4]) : 1;
+  for (int i = 0; i < clicks; ++i) {
+    const std::uint64_t before = port->FramesReceived();
+    const std::uint32_t start = port->TickCount();
+    port->MoveAbsolute(Normalised(std::atoi(argv[2]), width),
+                       Normalised(std::atoi(argv[3]), height));
+    port->LeftDown();
+    port->LeftUp();
+    if (verb != "latency") break;
+    while (port->FramesReceived() == before && port->TickCount() - start < 2000) port->Sleep(1);
+    std::printf("%u ms\n", port->TickCount() - start);
+    port->Sleep(300);
+  }
   return port->ConnectionLost() ? 1 : 0;
 }

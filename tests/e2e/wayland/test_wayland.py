@@ -183,6 +183,33 @@ class WaylandTest(unittest.TestCase):
                       r.stderr)
         self.assertIn("log in to an X11 session", r.stderr)
 
+    def test_WithoutWirePlumberNoPictureComesAndThatIsSaid(self):
+        os.kill(int(os.environ["WAYLAND_SESSION_WIREPLUMBER_PID"]), signal.SIGTERM)
+        play = self.play(1, ["--backend", "wayland"])
+        self.assertEqual(play.wait(timeout=60), 1, self.log("play.log"))
+        self.assertIn("the screen cast gave no picture within 5 s: PipeWire's session manager "
+                      "(WirePlumber) may not be running", self.log("play.log"))
+
+    def test_TheCompositorStopsMidGame(self):
+        self.start_table(34)
+        play = self.play(1000, ["--backend", "wayland"])
+        wait_for("two hands played", lambda: "] hand 2:" in self.log("play.log") or play.poll(),
+                 timeout=120, interval=0.2)
+        self.assertIsNone(play.poll(), self.log("play.log"))
+        # The compositor crashes: its stream, its session and its name on the bus go at once.
+        os.kill(int(os.environ["WAYLAND_SESSION_COMPOSITOR_PID"]), signal.SIGKILL)
+        # The player stops by itself and says why. Every hand it counts is one the table
+        # finished; the table may have finished one more, whose result never reached the
+        # screen cast.
+        self.assertEqual(play.wait(timeout=60), 1, self.log("play.log"))
+        out = self.log("play.log")
+        self.assertIn("the connection to the desktop was lost; stopping", out)
+        stopped = re.search(r"stopped after (\d+) hands?", out)
+        self.assertIsNotNone(stopped, out)
+        logged = len(read_hand_log(self.hand_log))
+        self.assertGreaterEqual(int(stopped.group(1)), 2)
+        self.assertIn(logged - int(stopped.group(1)), (0, 1), out)
+
 
 def main():
     global BUILD_DIR
