@@ -157,7 +157,17 @@ int main(int argc, char** argv) {
   std::printf("quillon-play: stopped after %d hand%s: %s\n", result.hands,
               result.hands == 1 ? "" : "s", EndText(result.end));
   if (result.end == play::PlayEnd::kConnectionLost) {
-    PrintMessage(stderr, "quillon-play", "the connection to the desktop was lost; stopping");
+    std::string lost = "the connection to the desktop was lost";
+    for (DesktopPort* port : {monitorPort.get(), hostPort.get()}) {
+      if (const std::string why = port->ConnectionLostReason(); !why.empty()) {
+        lost += " (";
+        lost += why;
+        lost += ")";
+        break;
+      }
+    }
+    lost += "; stopping";
+    PrintMessage(stderr, "quillon-play", lost);
     return 1;
   }
   return 0;

@@ -273,9 +273,16 @@ int main(int argc, char** argv) {
   }
   monitor.Stop();
   if (lost) {
-    std::fprintf(stderr, backend == quillon::DesktopBackend::kWayland
-                             ? "quillon-watch: lost the desktop's screen cast; stopping\n"
-                             : "quillon-watch: lost the connection to the X server; stopping\n");
+    std::string lost = backend == quillon::DesktopBackend::kWayland
+                           ? "lost the desktop's screen cast"
+                           : "lost the connection to the X server";
+    if (const std::string why = desktop->ConnectionLostReason(); !why.empty()) {
+      lost += " (";
+      lost += why;
+      lost += ")";
+    }
+    lost += "; stopping";
+    quillon::PrintMessage(stderr, "quillon-watch", lost);
   }
   std::printf("quillon-watch: stopped after %d hand%s\n", monitor.handsPlayed(),
               monitor.handsPlayed() == 1 ? "" : "s");

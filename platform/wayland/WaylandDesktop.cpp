@@ -152,6 +152,10 @@ class WaylandSession {
   }
 
   bool Lost();
+  std::string LostReason() {
+    std::scoped_lock lock(reasonMutex_);
+    return lostReason_;
+  }
 
  private:
   // Calls a method of the remote desktop session; false (the session taken as lost when
@@ -741,6 +745,8 @@ void WaylandDesktop::Sleep(std::uint32_t ms) {
 }
 
 bool WaylandDesktop::ConnectionLost() { return session_->Lost(); }
+
+std::string WaylandDesktop::ConnectionLostReason() { return session_->LostReason(); }
 
 std::uint64_t WaylandDesktop::FramesReceived() const { return session_->Serial(); }
 

@@ -60,6 +60,7 @@ class WaylandDesktop : public DesktopPort {
   void Sleep(std::uint32_t ms) override;
   // True once the compositor closed the session, the stream ended or the bus went away.
   bool ConnectionLost() override;
+  std::string ConnectionLostReason() override;
 
   // Frames received so far (for tests and benchmarks).
   std::uint64_t FramesReceived() const;

@@ -203,7 +203,11 @@ class WaylandTest(unittest.TestCase):
         # screen cast.
         self.assertEqual(play.wait(timeout=60), 1, self.log("play.log"))
         out = self.log("play.log")
-        self.assertIn("the connection to the desktop was lost; stopping", out)
+        # Whichever sign of the crash came first is named.
+        self.assertRegex(out, r"the connection to the desktop was lost \((the compositor left "
+                              r"the session bus|the screen cast's stream (ended|failed)[^)]*|"
+                              r"the compositor's remote desktop session is gone|"
+                              r"the compositor stopped answering)\); stopping")
         stopped = re.search(r"stopped after (\d+) hands?", out)
         self.assertIsNotNone(stopped, out)
         logged = len(read_hand_log(self.hand_log))
