@@ -1,7 +1,8 @@
 // The desktop port of the platform the program was built for: the Win32 desktop on Windows;
 // on Linux the X11 desktop of $DISPLAY, or a Wayland desktop's screen cast and remote
 // desktop where the build has them (chosen as platform/DesktopChoice.h says). Link
-// quillon_platform_native.
+// quillon_platform_native; quillon_platform_session for OpenDesktopPort's Wayland desktop
+// (without it, OpenDesktopPort says the program has none).
 #pragma once
 
 #include <cstdlib>
