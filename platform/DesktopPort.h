@@ -127,6 +127,9 @@ class DesktopPort {
   // True once the connection to the window system is broken for good (an X server that went
   // away): every call fails from then on, so a program should end rather than carry on blind.
   virtual bool ConnectionLost() { return false; }
+  // Once ConnectionLost is true: what ended the connection, in words for the user; empty
+  // when the backend cannot tell more than that it is lost.
+  virtual std::string ConnectionLostReason() { return {}; }
 };
 
 }  // namespace quillon

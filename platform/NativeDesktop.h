@@ -1,16 +1,24 @@
-// The desktop port of the platform the program was built for: the X11 desktop of $DISPLAY on
-// Linux, the Win32 desktop on Windows. Link quillon_platform_native.
+// The desktop port of the platform the program was built for: the Win32 desktop on Windows;
+// on Linux the X11 desktop of $DISPLAY, or a Wayland desktop's screen cast and remote
+// desktop where the build has them (chosen as platform/DesktopChoice.h says). Link
+// quillon_platform_native; quillon_platform_session for OpenDesktopPort's Wayland desktop
+// (without it, OpenDesktopPort says the program has none).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/DesktopChoice.h"
 #include "platform/DesktopPort.h"
 
 #ifdef _WIN32
 #include "platform/win32/Win32Desktop.h"
 #else
 #include "platform/x11/X11Desktop.h"
+#ifdef QUILLON_HAS_WAYLAND
+#include "platform/wayland/WaylandDesktop.h"
+#endif
 #endif
 
 namespace quillon {
@@ -22,6 +30,54 @@ inline std::unique_ptr<DesktopPort> CreateNativeDesktopPort(std::string& error) 
 #else
   return CreateX11DesktopPort(error);
 #endif
+}
+
+// The backend a program opens: `asked` (kAuto: the session's own, see ChooseDesktopBackend)
+// on this environment. On Windows always the Win32 desktop, reported as kAuto.
+inline DesktopBackend ChosenDesktopBackend(DesktopBackend asked, const std::string& display) {
+#ifdef _WIN32
+  (void)asked;
+  (void)display;
+  return DesktopBackend::kAuto;
+#else
+  return ChooseDesktopBackend(asked, !display.empty(), std::getenv("XDG_SESSION_TYPE"),
+                              std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+#endif
+}
+
+// Opens the desktop of `backend` (as ChosenDesktopBackend gives it; `display` is the X
+// display, empty for $DISPLAY). Null, with the reason in `error`, when it cannot be used.
+inline std::unique_ptr<DesktopPort> OpenDesktopPort(DesktopBackend backend,
+                                                    const std::string& display,
+                                                    std::string& error) {
+#ifdef _WIN32
+  (void)backend;
+  (void)display;
+  return CreateWin32DesktopPort(error);
+#else
+  if (backend == DesktopBackend::kWayland) {
+#ifdef QUILLON_HAS_WAYLAND
+    return WaylandDesktop::OpenMutter(error);
+#else
+    error = "this build has no Wayland desktop (it was built without libpipewire and sd-bus)";
+    return nullptr;
+#endif
+  }
+  return X11Desktop::Create(display, error);
+#endif
+}
+
+// A second port onto the desktop `first` was opened on, for another thread: on Wayland the
+// same session, elsewhere a connection of its own.
+inline std::unique_ptr<DesktopPort> SecondDesktopPort(DesktopPort& first, DesktopBackend backend,
+                                                      const std::string& display,
+                                                      std::string& error) {
+#if !defined(_WIN32) && defined(QUILLON_HAS_WAYLAND)
+  if (auto* wayland = dynamic_cast<WaylandDesktop*>(&first)) return wayland->Share();
+#else
+  (void)first;
+#endif
+  return OpenDesktopPort(backend, display, error);
 }
 
 }  // namespace quillon

@@ -29,9 +29,20 @@ std::string PlayUsage() {
   const std::string historyUsage;
   const std::string historyHelp;
 #endif
+#ifdef _WIN32
+  const std::string backendUsage;
+  const std::string backendHelp;
+#else
+  const std::string backendUsage = " [--backend x11|wayland]";
+  const std::string backendHelp =
+      "  --backend B      the desktop to play on: x11, or wayland through the desktop's\n"
+      "                   screen cast and remote desktop (default: the session's own; an X\n"
+      "                   display named with --display is an X11 one)\n";
+#endif
   return "Usage: quillon-play [--hands N] [--seconds N] [--settings FILE] [--display NAME]\n"
-         "                   [--strategy rules|best] [--paytable NAME|FILE] [--references DIR]" +
-         historyUsage +
+         "                   [--strategy rules|best] [--paytable NAME|FILE] [--references DIR]\n"
+         "                  " +
+         backendUsage + historyUsage +
          "\n"
          "\n"
          "Plays the joker poker game on the desktop without the assistant's window: finds the\n"
@@ -43,7 +54,8 @@ std::string PlayUsage() {
          "  --seconds N      stop after N seconds\n"
          "  --settings FILE  read the options from FILE (default: the window's Brisolt.ini,\n"
          "                   beside the program or in $XDG_CONFIG_HOME/quillon)\n"
-         "  --display NAME   the X display to play on (default: $DISPLAY)\n"
+         "  --display NAME   the X display to play on (default: $DISPLAY)\n" +
+         backendHelp +
          "  --strategy S     rules: the fixed hold rules; best: the hold of best expected\n"
          "                   value (default: the settings' [STRATEGY] Strategy:)\n"
          "  --paytable P     the pay table best play values: full-pay, 17-7-5 or a pay table\n"
@@ -105,6 +117,17 @@ ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& 
         return ParseResult::kError;
       }
       options.history = args[++i];
+#endif
+#ifndef _WIN32
+    } else if (arg == "--backend") {
+      if (!hasValue) {
+        message = "--backend needs x11 or wayland";
+        return ParseResult::kError;
+      }
+      if (!ParseDesktopBackend(args[++i], options.backend)) {
+        message = "unknown desktop '" + args[i] + "' (x11 or wayland)";
+        return ParseResult::kError;
+      }
 #endif
     } else if (arg == "--strategy") {
       if (!hasValue) {

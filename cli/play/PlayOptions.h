@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopChoice.h"
+
 namespace quillon::play {
 
 struct PlayOptions {
@@ -13,6 +15,8 @@ struct PlayOptions {
   std::int64_t seconds = -1;  // stop after this many seconds; -1: no limit
   std::string settingsFile;   // empty: the settings file the window uses
   std::string display;        // X display; empty: $DISPLAY (ignored on Windows)
+  // --backend x11|wayland (not on Windows); kAuto: the session's own.
+  DesktopBackend backend = DesktopBackend::kAuto;
   std::string references;     // --references DIR; empty: the default folder when it exists
   // In place of the settings' [STRATEGY] values when given: "rules" or "best", and a
   // built-in pay table name or a pay table file. Empty: as the settings say.

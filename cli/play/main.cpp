@@ -18,11 +18,7 @@
 #include "cli/history/HandRecording.h"
 #endif
 
-#ifdef _WIN32
-#include "platform/win32/Win32Desktop.h"
-#else
-#include "platform/x11/X11Desktop.h"
-#endif
+#include "platform/NativeDesktop.h"
 
 namespace {
 
@@ -30,15 +26,6 @@ std::atomic<bool> g_interrupt{false};
 
 void OnSignal(int) {
   g_interrupt.store(true);
-}
-
-std::unique_ptr<quillon::DesktopPort> OpenDesktop(const std::string& display, std::string& error) {
-#ifdef _WIN32
-  (void)display;
-  return quillon::CreateWin32DesktopPort(error);
-#else
-  return quillon::X11Desktop::Create(display, error);
-#endif
 }
 
 const char* EndText(quillon::play::PlayEnd end) {
@@ -110,9 +97,10 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  std::unique_ptr<DesktopPort> monitorPort = OpenDesktop(options.display, error);
+  const DesktopBackend backend = ChosenDesktopBackend(options.backend, options.display);
+  std::unique_ptr<DesktopPort> monitorPort = OpenDesktopPort(backend, options.display, error);
   std::unique_ptr<DesktopPort> hostPort =
-      monitorPort ? OpenDesktop(options.display, error) : nullptr;
+      monitorPort ? SecondDesktopPort(*monitorPort, backend, options.display, error) : nullptr;
   if (!monitorPort || !hostPort) {
     PrintMessage(stderr, "quillon-play", error);
     return 1;
@@ -169,7 +157,17 @@ int main(int argc, char** argv) {
   std::printf("quillon-play: stopped after %d hand%s: %s\n", result.hands,
               result.hands == 1 ? "" : "s", EndText(result.end));
   if (result.end == play::PlayEnd::kConnectionLost) {
-    PrintMessage(stderr, "quillon-play", "the connection to the desktop was lost; stopping");
+    std::string lost = "the connection to the desktop was lost";
+    for (DesktopPort* port : {monitorPort.get(), hostPort.get()}) {
+      if (const std::string why = port->ConnectionLostReason(); !why.empty()) {
+        lost += " (";
+        lost += why;
+        lost += ")";
+        break;
+      }
+    }
+    lost += "; stopping";
+    PrintMessage(stderr, "quillon-play", lost);
     return 1;
   }
   return 0;

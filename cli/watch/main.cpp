@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "monitor/GameMonitor.h"
-#ifdef _WIN32
-#include "platform/win32/Win32Desktop.h"
-#else
-#include "platform/x11/X11Desktop.h"
-#endif
+#include "platform/NativeDesktop.h"
 #include "cli/common/StandardOptions.h"
 #include "cli/watch/WatchReport.h"
 #include "core/PayTable.h"
@@ -49,6 +45,15 @@ void OnSignal(int) { g_stop = 1; }
 #define QUILLON_WATCH_HISTORY_USAGE ""
 #define QUILLON_WATCH_HISTORY_TEXT ""
 #endif
+#ifdef _WIN32
+#define QUILLON_WATCH_BACKEND_USAGE ""
+#define QUILLON_WATCH_BACKEND_TEXT ""
+#else
+#define QUILLON_WATCH_BACKEND_USAGE " [--backend x11|wayland]"
+#define QUILLON_WATCH_BACKEND_TEXT                                                          \
+  "  --backend B     the desktop to watch: x11, or wayland through the desktop's screen\n" \
+  "                  cast (default: the session's own; a --display is an X11 one)\n"
+#endif
 
 std::string Usage() {
 #ifdef QUILLON_HAS_HISTORY
@@ -58,7 +63,8 @@ std::string Usage() {
 #endif
   return std::string(
     "Usage: quillon-watch [--display NAME] [--seconds N] [--references DIR]\n"
-    "                     [--paytable NAME|FILE]" QUILLON_WATCH_HISTORY_USAGE "\n"
+    "                     [--paytable NAME|FILE]" QUILLON_WATCH_BACKEND_USAGE
+    QUILLON_WATCH_HISTORY_USAGE "\n"
     "\n"
     "Watches the desktop for the joker poker game canvas and prints what Quillon reads from\n"
     "it: each change of the game state, the tokens, the bet, the number of hands played and,\n"
@@ -70,6 +76,7 @@ std::string Usage() {
     QUILLON_WATCH_HISTORY_TEXT
     "\n"
     "  --display NAME  the X display to watch (default: $DISPLAY)\n"
+    QUILLON_WATCH_BACKEND_TEXT
     "  --seconds N     stop after N seconds (default: run until Ctrl-C)\n"
     "  --references DIR  reference bitmaps made by quillon-calibrate (default:\n"
 #ifdef _WIN32
@@ -134,6 +141,7 @@ quillon::watch::Reading Read(quillon::CGameMonitor& monitor, std::int32_t state)
 
 int main(int argc, char** argv) {
   std::string display;
+  quillon::DesktopBackend asked = quillon::DesktopBackend::kAuto;
   long seconds = -1;
   std::string references;
   quillon::Settings advice;
@@ -145,7 +153,12 @@ int main(int argc, char** argv) {
         option != quillon::cli::StandardOption::kNone) {
       return quillon::cli::AnswerStandardOption(option, "quillon-watch", Usage());
     }
-    if ((arg == "--display" || arg == "--seconds" || arg == "--references" ||
+#ifdef _WIN32
+    const bool backendOption = false;
+#else
+    const bool backendOption = arg == "--backend";
+#endif
+    if ((arg == "--display" || backendOption || arg == "--seconds" || arg == "--references" ||
          arg == "--paytable" || (kHasHistory && arg == "--history")) &&
         i + 1 >= argc) {
       return quillon::cli::UsageError("quillon-watch", arg + " needs a value");
@@ -157,6 +170,11 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--display") {
       display = argv[++i];
+    } else if (backendOption) {
+      if (!quillon::ParseDesktopBackend(argv[++i], asked)) {
+        return quillon::cli::UsageError(
+            "quillon-watch", "unknown desktop '" + std::string(argv[i]) + "' (x11 or wayland)");
+      }
     } else if (arg == "--references") {
       references = argv[++i];
     } else if (arg == "--paytable") {
@@ -180,15 +198,14 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-#ifdef _WIN32
-  std::unique_ptr<quillon::DesktopPort> desktop = quillon::CreateWin32DesktopPort(error);
-#else
-  std::unique_ptr<quillon::DesktopPort> desktop = quillon::X11Desktop::Create(display, error);
-#endif
+  const quillon::DesktopBackend backend = quillon::ChosenDesktopBackend(asked, display);
+  std::unique_ptr<quillon::DesktopPort> desktop = quillon::OpenDesktopPort(backend, display, error);
   if (!desktop) {
     std::fprintf(stderr,
-                 "quillon-watch: %s\n"
-                 "Run it inside your desktop session, or name the display with --display.\n",
+                 backend == quillon::DesktopBackend::kWayland
+                     ? "quillon-watch: %s\n"
+                     : "quillon-watch: %s\n"
+                       "Run it inside your desktop session, or name the display with --display.\n",
                  quillon::Printable(error).c_str());
     return 1;
   }
@@ -198,9 +215,13 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   std::printf("quillon-watch: watching the desktop for the game (Ctrl-C to stop)\n");
 #else
-  const char* shown = display.empty() ? std::getenv("DISPLAY") : display.c_str();
-  std::printf("quillon-watch: watching %s for the game (Ctrl-C to stop)\n",
-              shown != nullptr ? quillon::Printable(shown).c_str() : "the display");
+  if (backend == quillon::DesktopBackend::kWayland) {
+    std::printf("quillon-watch: watching the Wayland desktop's screen for the game (Ctrl-C to stop)\n");
+  } else {
+    const char* shown = display.empty() ? std::getenv("DISPLAY") : display.c_str();
+    std::printf("quillon-watch: watching %s for the game (Ctrl-C to stop)\n",
+                shown != nullptr ? quillon::Printable(shown).c_str() : "the display");
+  }
 #endif
   std::fflush(stdout);
 
@@ -252,7 +273,16 @@ int main(int argc, char** argv) {
   }
   monitor.Stop();
   if (lost) {
-    std::fprintf(stderr, "quillon-watch: lost the connection to the X server; stopping\n");
+    std::string lost = backend == quillon::DesktopBackend::kWayland
+                           ? "lost the desktop's screen cast"
+                           : "lost the connection to the X server";
+    if (const std::string why = desktop->ConnectionLostReason(); !why.empty()) {
+      lost += " (";
+      lost += why;
+      lost += ")";
+    }
+    lost += "; stopping";
+    quillon::PrintMessage(stderr, "quillon-watch", lost);
   }
   std::printf("quillon-watch: stopped after %d hand%s\n", monitor.handsPlayed(),
               monitor.handsPlayed() == 1 ? "" : "s");

@@ -39,8 +39,20 @@ TEST(PlayOptionsTest, ReadsLimitsSettingsAndDisplay) {
   EXPECT_NE(PlayUsage().find("--history FILE"), std::string::npos);
 #endif
 
+#ifndef _WIN32
+  PlayOptions desktop;
+  ASSERT_EQ(ParsePlayOptions({"--backend", "wayland", "--hands", "2"}, desktop, message),
+            ParseResult::kRun);
+  EXPECT_EQ(desktop.backend, DesktopBackend::kWayland);
+  EXPECT_EQ(desktop.hands, 2);
+  ASSERT_EQ(ParsePlayOptions({"--backend", "x11"}, desktop, message), ParseResult::kRun);
+  EXPECT_EQ(desktop.backend, DesktopBackend::kX11);
+  EXPECT_NE(PlayUsage().find("--backend x11|wayland"), std::string::npos);
+#endif
+
   PlayOptions none;
   ASSERT_EQ(ParsePlayOptions({}, none, message), ParseResult::kRun);
+  EXPECT_EQ(none.backend, DesktopBackend::kAuto);
   EXPECT_FALSE(none.history.has_value());
   EXPECT_EQ(none.hands, -1);
   EXPECT_EQ(none.seconds, -1);
@@ -68,6 +80,13 @@ TEST(PlayOptionsTest, BadArgumentsAreErrorsThatNameTheProblem) {
       {{"--strategy", "Best"}, "unknown strategy 'Best' (rules or best)"},
       {{"--paytable", ""}, "--paytable needs a value"},
       {{"--references"}, "--references needs a value"},
+#ifndef _WIN32
+      {{"--backend"}, "--backend needs x11 or wayland"},
+      {{"--backend", "Wayland"}, "unknown desktop 'Wayland' (x11 or wayland)"},
+      {{"--backend", ""}, "unknown desktop '' (x11 or wayland)"},
+#else
+      {{"--backend", "x11"}, "unknown option '--backend'"},
+#endif
   };
   for (const Case& c : cases) {
     PlayOptions options;

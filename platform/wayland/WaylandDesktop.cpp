@@ -1,0 +1,753 @@
+#include "platform/wayland/WaylandDesktop.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/buffer/buffer.h>
+#include <spa/param/format-utils.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/NormalisedCoords.h"
+#include "platform/wayland/FramePixels.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* kRemoteDesktopName = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kRemoteDesktopPath = "/org/gnome/Mutter/RemoteDesktop";
+constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* kScreenCastName = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
+constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
+
+// The left button as Linux input codes number it (BTN_LEFT).
+constexpr std::int32_t kLeftButton = 0x110;
+
+// How long the compositor may take to answer a call, to name the stream and to send the
+// first frame.
+constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
+constexpr auto kStreamWait = std::chrono::seconds(5);
+constexpr auto kFirstFrameWait = std::chrono::seconds(5);
+// The first button press right after the session starts is lost unless the pointer has
+// moved and a moment has passed.
+constexpr auto kWarmUp = std::chrono::milliseconds(150);
+// How long a read after a click waits at most for a frame made after it. A headless mutter
+// without a GPU was measured taking 50 to 300 ms from a click to the frame that shows it.
+constexpr auto kFrameAfterClick = std::chrono::milliseconds(1000);
+// The frames have settled when none has come for this long.
+constexpr auto kFramesSettle = std::chrono::milliseconds(150);
+
+struct BusError {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  ~BusError() { sd_bus_error_free(&error); }
+  std::string Text(int r) const {
+    if (error.message != nullptr) return error.message;
+    if (error.name != nullptr) return error.name;
+    std::string text = "error ";
+    text += std::to_string(-r);
+    text += " (";
+    text += std::strerror(-r);
+    text += ")";
+    return text;
+  }
+  bool NoService() const {
+    return sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+           sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+           sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD) ||
+           sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_OBJECT) ||
+           sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_INTERFACE);
+  }
+};
+
+struct MessageDeleter {
+  void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using Message = std::unique_ptr<sd_bus_message, MessageDeleter>;
+
+bool LayoutOf(std::uint32_t format, wayland::FrameLayout& layout) {
+  switch (format) {
+    case SPA_VIDEO_FORMAT_BGRx:
+    case SPA_VIDEO_FORMAT_BGRA:
+      layout = wayland::FrameLayout::kBGRx;
+      return true;
+    case SPA_VIDEO_FORMAT_RGBx:
+    case SPA_VIDEO_FORMAT_RGBA:
+      layout = wayland::FrameLayout::kRGBx;
+      return true;
+    case SPA_VIDEO_FORMAT_xRGB:
+    case SPA_VIDEO_FORMAT_ARGB:
+      layout = wayland::FrameLayout::kxRGB;
+      return true;
+    case SPA_VIDEO_FORMAT_xBGR:
+    case SPA_VIDEO_FORMAT_ABGR:
+      layout = wayland::FrameLayout::kxBGR;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// One remote desktop session with its screen cast, shared by the ports made from it.
+class WaylandSession {
+ public:
+  ~WaylandSession() { Close(); }
+
+  bool Open(std::string& error);
+  void Close();
+
+  // --- frames (PipeWire's thread writes, any thread reads) ---
+  bool CopyRect(const PortRect& rect, PixelRows& out) {
+    std::unique_lock lock(frameMutex_);
+    if (clickPending_) {
+      // The screen a click changes reaches us frames later than an X server would show it:
+      // the first read after a click waits for a frame made after it and then for the frames
+      // to settle (a program may repaint in steps), so that the game is not read as it was
+      // before the click and the click repeated.
+      const auto until = clickTime_ + kFrameAfterClick;
+      frameCv_.wait_until(lock, until, [&] { return serial_ != clickSerial_ || lost_; });
+      while (serial_ != clickSerial_ && !lost_ && std::chrono::steady_clock::now() < until) {
+        const std::uint64_t seen = serial_;
+        if (!frameCv_.wait_for(lock, kFramesSettle, [&] { return serial_ != seen || lost_; })) {
+          break;
+        }
+      }
+      clickPending_ = false;
+    }
+    return wayland::CopyFrameRect(frame_.View(), rect, out);
+  }
+  void NoteClick() {
+    std::scoped_lock lock(frameMutex_);
+    clickPending_ = true;
+    clickSerial_ = serial_;
+    clickTime_ = std::chrono::steady_clock::now();
+  }
+  void Size(std::int32_t& width, std::int32_t& height) {
+    std::scoped_lock lock(frameMutex_);
+    width = frame_.width;
+    height = frame_.height;
+  }
+  std::uint64_t Serial() {
+    std::scoped_lock lock(frameMutex_);
+    return serial_;
+  }
+
+  // --- input ---
+  void MovePointer(std::int32_t x, std::int32_t y);
+  void Button(bool pressed);
+  PortPoint Pointer() {
+    std::scoped_lock lock(busMutex_);
+    return pointer_;
+  }
+
+  bool Lost();
+  std::string LostReason() {
+    std::scoped_lock lock(reasonMutex_);
+    return lostReason_;
+  }
+
+ private:
+  // Calls a method of the remote desktop session; false (the session taken as lost when
+  // the bus is gone) on failure.
+  template <typename... Args>
+  bool CallSession(const char* member, const char* types, Args... args) {
+    BusError e;
+    const int r = sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(),
+                                     kRemoteDesktopSession, member, &e.error, nullptr, types,
+                                     args...);
+    if (r < 0 && sd_bus_is_open(bus_) <= 0) {
+      MarkLost("the session bus went away");
+    } else if (r < 0 && e.NoService()) {
+      MarkLost("the compositor's remote desktop session is gone");
+    } else if (r == -ETIMEDOUT || sd_bus_error_has_name(&e.error, SD_BUS_ERROR_NO_REPLY)) {
+      // A compositor that does not answer a pointer event for seconds has hung; waiting on
+      // it would only stall every click after this one.
+      MarkLost("the compositor stopped answering");
+    }
+    return r >= 0;
+  }
+  void MarkLost(const std::string& why) {
+    if (!lost_.exchange(true)) {
+      std::scoped_lock lock(reasonMutex_);
+      lostReason_ = why;
+    }
+  }
+  bool StartStream(std::string& error);
+
+  static int OnStreamAdded(sd_bus_message* m, void* self, sd_bus_error*);
+  static int OnClosed(sd_bus_message*, void* self, sd_bus_error*);
+  static int OnOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*);
+  static void OnStreamState(void* self, pw_stream_state old, pw_stream_state state,
+                            const char* error);
+  static void OnParamChanged(void* self, std::uint32_t id, const spa_pod* param);
+  static void OnProcess(void* self);
+
+  std::mutex busMutex_;
+  sd_bus* bus_ = nullptr;
+  sd_bus_slot* addedSlot_ = nullptr;
+  sd_bus_slot* closedSlot_ = nullptr;
+  sd_bus_slot* ownerSlot_ = nullptr;
+  std::string rdSession_;
+  std::string scSession_;
+  std::string streamPath_;
+  std::uint32_t node_ = 0;
+  bool nodeKnown_ = false;
+  bool started_ = false;
+  PortPoint pointer_;
+
+  pw_thread_loop* loop_ = nullptr;
+  pw_context* context_ = nullptr;
+  pw_core* core_ = nullptr;
+  pw_stream* stream_ = nullptr;
+  spa_hook streamHook_{};
+  pw_stream_events streamEvents_{};
+
+  std::mutex frameMutex_;
+  std::condition_variable frameCv_;
+  wayland::KeptFrame frame_;
+  std::uint64_t serial_ = 0;
+  bool clickPending_ = false;
+  std::uint64_t clickSerial_ = 0;
+  std::chrono::steady_clock::time_point clickTime_;
+  // Written on PipeWire's thread only.
+  wayland::FrameLayout layout_ = wayland::FrameLayout::kBGRx;
+  bool formatUsable_ = false;
+  std::int32_t formatWidth_ = 0;
+  std::int32_t formatHeight_ = 0;
+  std::atomic<bool> unusableFormat_{false};
+  std::atomic<bool> streaming_{false};
+
+  std::atomic<bool> lost_{false};
+  std::mutex reasonMutex_;
+  std::string lostReason_;
+
+  friend class WaylandDesktop;
+};
+
+int WaylandSession::OnStreamAdded(sd_bus_message* m, void* self, sd_bus_error*) {
+  auto* session = static_cast<WaylandSession*>(self);
+  std::uint32_t node = 0;
+  if (sd_bus_message_read(m, "u", &node) >= 0) {
+    session->node_ = node;
+    session->nodeKnown_ = true;
+  }
+  return 0;
+}
+
+int WaylandSession::OnClosed(sd_bus_message*, void* self, sd_bus_error*) {
+  static_cast<WaylandSession*>(self)->MarkLost("the compositor closed the remote desktop session");
+  return 0;
+}
+
+int WaylandSession::OnOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*) {
+  const char* name = nullptr;
+  const char* oldOwner = nullptr;
+  const char* newOwner = nullptr;
+  if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) >= 0 && name != nullptr &&
+      std::strcmp(name, kRemoteDesktopName) == 0 && newOwner != nullptr && newOwner[0] == '\0') {
+    static_cast<WaylandSession*>(self)->MarkLost("the compositor left the session bus");
+  }
+  return 0;
+}
+
+void WaylandSession::OnStreamState(void* self, pw_stream_state, pw_stream_state state,
+                                   const char* error) {
+  auto* session = static_cast<WaylandSession*>(self);
+  if (state == PW_STREAM_STATE_STREAMING) session->streaming_ = true;
+  if (state == PW_STREAM_STATE_ERROR) {
+    std::string why = "the screen cast's stream failed";
+    if (error != nullptr) {
+      why += ": ";
+      why += error;
+    }
+    session->MarkLost(why);
+  } else if (state == PW_STREAM_STATE_UNCONNECTED && session->streaming_) {
+    session->MarkLost("the screen cast's stream ended");
+  }
+  session->frameCv_.notify_all();
+}
+
+void WaylandSession::OnParamChanged(void* self, std::uint32_t id, const spa_pod* param) {
+  auto* session = static_cast<WaylandSession*>(self);
+  if (param == nullptr || id != SPA_PARAM_Format) return;
+  std::uint32_t mediaType = 0;
+  std::uint32_t mediaSubtype = 0;
+  spa_video_info_raw info{};
+  if (spa_format_parse(param, &mediaType, &mediaSubtype) < 0 ||
+      mediaType != SPA_MEDIA_TYPE_video || mediaSubtype != SPA_MEDIA_SUBTYPE_raw ||
+      spa_format_video_raw_parse(param, &info) < 0 ||
+      !LayoutOf(info.format, session->layout_)) {
+    session->formatUsable_ = false;
+    session->unusableFormat_ = true;
+    session->frameCv_.notify_all();
+    return;
+  }
+  session->formatUsable_ = true;
+  session->formatWidth_ = static_cast<std::int32_t>(info.size.width);
+  session->formatHeight_ = static_cast<std::int32_t>(info.size.height);
+
+  // Buffers in memory we can read: shared memory, never DMA-BUF.
+  std::uint8_t buffer[256];
+  spa_pod_builder b{};
+  spa_pod_builder_init(&b, buffer, sizeof(buffer));
+  spa_pod_frame f{};
+  spa_pod_builder_push_object(&b, &f, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+  spa_pod_builder_add(&b, SPA_PARAM_BUFFERS_dataType,
+                      SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd)),
+                      0);
+  const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+  pw_stream_update_params(session->stream_, params, 1);
+}
+
+void WaylandSession::OnProcess(void* self) {
+  auto* session = static_cast<WaylandSession*>(self);
+  // Only the newest frame matters: older ones waiting behind it go back at once.
+  pw_buffer* newest = nullptr;
+  while (pw_buffer* b = pw_stream_dequeue_buffer(session->stream_)) {
+    if (newest != nullptr) pw_stream_queue_buffer(session->stream_, newest);
+    newest = b;
+  }
+  if (newest == nullptr) return;
+  const spa_buffer* buffer = newest->buffer;
+  if (session->formatUsable_ && buffer != nullptr && buffer->n_datas >= 1) {
+    const spa_data& d = buffer->datas[0];
+    const bool readable = (d.type == SPA_DATA_MemPtr || d.type == SPA_DATA_MemFd) &&
+                          d.data != nullptr && d.chunk != nullptr;
+    // A chunk of no bytes carries no picture (only news of the cursor, say), and a corrupted
+    // one a picture not to be trusted.
+    if (readable && d.chunk->size > 0 && (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) == 0 &&
+        d.chunk->offset < d.maxsize) {
+      wayland::FrameView view;
+      view.data = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
+      view.size = std::min<std::size_t>(d.chunk->size, d.maxsize - d.chunk->offset);
+      view.width = session->formatWidth_;
+      view.height = session->formatHeight_;
+      view.stride = d.chunk->stride > 0 ? d.chunk->stride : session->formatWidth_ * 4;
+      view.layout = session->layout_;
+      std::unique_lock lock(session->frameMutex_);
+      if (wayland::KeepFrame(view, session->frame_)) {
+        ++session->serial_;
+        lock.unlock();
+        session->frameCv_.notify_all();
+      }
+    }
+  }
+  pw_stream_queue_buffer(session->stream_, newest);
+}
+
+bool WaylandSession::Open(std::string& error) {
+  std::scoped_lock lock(busMutex_);
+  int r = sd_bus_open_user(&bus_);
+  if (r < 0) {
+    bus_ = nullptr;
+    error = "no D-Bus session bus to reach the desktop through (";
+    error += std::strerror(-r);
+    error += "); run inside a desktop session, or log in to an X11 session";
+    return false;
+  }
+  sd_bus_set_method_call_timeout(bus_, kCallTimeoutUs);
+
+  const char* path = nullptr;
+  {
+    BusError e;
+    sd_bus_message* reply = nullptr;
+    r = sd_bus_call_method(bus_, kRemoteDesktopName, kRemoteDesktopPath, kRemoteDesktopName,
+                           "CreateSession", &e.error, &reply, "");
+    Message hold(reply);
+    if (r < 0 || sd_bus_message_read(reply, "o", &path) < 0) {
+      error = "the desktop's remote desktop interface (";
+      error += kRemoteDesktopName;
+      error += ") does not answer: ";
+      error += e.Text(r);
+      error += e.NoService() ? "; this needs GNOME's compositor (mutter) on Wayland, or log in "
+                               "to an X11 session"
+                             : "";
+      return false;
+    }
+    rdSession_ = path;
+  }
+  std::string sessionId;
+  {
+    BusError e;
+    char* id = nullptr;
+    r = sd_bus_get_property_string(bus_, kRemoteDesktopName, rdSession_.c_str(),
+                                   kRemoteDesktopSession, "SessionId", &e.error, &id);
+    if (r < 0 || id == nullptr) {
+      error = "the remote desktop session gave no SessionId: ";
+      error += e.Text(r);
+      return false;
+    }
+    sessionId = id;
+    std::free(id);
+  }
+  {
+    BusError e;
+    sd_bus_message* reply = nullptr;
+    r = sd_bus_call_method(bus_, kScreenCastName, kScreenCastPath, kScreenCastName,
+                           "CreateSession", &e.error, &reply, "a{sv}", 1,
+                           "remote-desktop-session-id", "s", sessionId.c_str());
+    Message hold(reply);
+    if (r < 0 || sd_bus_message_read(reply, "o", &path) < 0) {
+      error = "the desktop's screen cast interface (";
+      error += kScreenCastName;
+      error += ") does not answer: ";
+      error += e.Text(r);
+      return false;
+    }
+    scSession_ = path;
+  }
+  {
+    // The primary monitor (an empty connector), without the cursor drawn into the frames:
+    // the pictures are compared exactly.
+    BusError e;
+    sd_bus_message* reply = nullptr;
+    r = sd_bus_call_method(bus_, kScreenCastName, scSession_.c_str(), kScreenCastSession,
+                           "RecordMonitor", &e.error, &reply, "sa{sv}", "", 1, "cursor-mode",
+                           "u", 0u);
+    Message hold(reply);
+    if (r < 0 || sd_bus_message_read(reply, "o", &path) < 0) {
+      error = "the screen cast of the monitor could not be made: ";
+      error += e.Text(r);
+      return false;
+    }
+    streamPath_ = path;
+  }
+  r = sd_bus_match_signal(bus_, &addedSlot_, nullptr, streamPath_.c_str(), kScreenCastStream,
+                          "PipeWireStreamAdded", &WaylandSession::OnStreamAdded, this);
+  if (r >= 0) {
+    r = sd_bus_match_signal(bus_, &closedSlot_, nullptr, rdSession_.c_str(),
+                            kRemoteDesktopSession, "Closed", &WaylandSession::OnClosed, this);
+  }
+  if (r >= 0) {
+    // A compositor that ends sends no Closed: its name leaving the bus says it.
+    std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='";
+    rule += kRemoteDesktopName;
+    rule += "'";
+    r = sd_bus_add_match(bus_, &ownerSlot_, rule.c_str(), &WaylandSession::OnOwnerChanged, this);
+  }
+  if (r < 0) {
+    error = "cannot follow the screen cast's signals on the session bus: ";
+    error += std::strerror(-r);
+    return false;
+  }
+  {
+    BusError e;
+    r = sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(), kRemoteDesktopSession,
+                           "Start", &e.error, nullptr, "");
+    if (r < 0) {
+      error = "the remote desktop session did not start: ";
+      error += e.Text(r);
+      error += " (access may have been refused)";
+      return false;
+    }
+    started_ = true;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kStreamWait;
+  while (!nodeKnown_ && !lost_) {
+    r = sd_bus_process(bus_, nullptr);
+    if (r < 0) {
+      error = "the session bus went away while the screen cast started";
+      return false;
+    }
+    if (r > 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    sd_bus_wait(bus_, static_cast<std::uint64_t>(
+                          std::chrono::duration_cast<std::chrono::microseconds>(deadline - now)
+                              .count()));
+  }
+  if (!nodeKnown_) {
+    error = lost_ ? std::string("the compositor closed the session as it started")
+                  : std::string("the screen cast named no PipeWire stream within 5 s");
+    return false;
+  }
+  return StartStream(error);
+}
+
+bool WaylandSession::StartStream(std::string& error) {
+  static std::once_flag pipewireReady;
+  std::call_once(pipewireReady, [] { pw_init(nullptr, nullptr); });
+  loop_ = pw_thread_loop_new("quillon-screen", nullptr);
+  if (loop_ == nullptr) {
+    error = "cannot start PipeWire's thread";
+    return false;
+  }
+  pw_thread_loop_lock(loop_);
+  context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+  core_ = context_ != nullptr ? pw_context_connect(context_, nullptr, 0) : nullptr;
+  if (core_ == nullptr) {
+    pw_thread_loop_unlock(loop_);
+    error = "PipeWire does not answer (";
+    error += std::strerror(errno);
+    error += "); the screen cast's frames come through it: is pipewire running?";
+    return false;
+  }
+  stream_ = pw_stream_new(core_, "quillon-screen",
+                          pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                            "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+  if (stream_ == nullptr) {
+    pw_thread_loop_unlock(loop_);
+    error = "cannot make a PipeWire stream";
+    return false;
+  }
+  streamEvents_.version = PW_VERSION_STREAM_EVENTS;
+  streamEvents_.state_changed = &WaylandSession::OnStreamState;
+  streamEvents_.param_changed = &WaylandSession::OnParamChanged;
+  streamEvents_.process = &WaylandSession::OnProcess;
+  pw_stream_add_listener(stream_, &streamHook_, &streamEvents_, this);
+
+  // Any four-byte layout of raw video, any size, any rate.
+  std::uint8_t buffer[1024];
+  spa_pod_builder b{};
+  spa_pod_builder_init(&b, buffer, sizeof(buffer));
+  spa_pod_frame f{};
+  spa_rectangle size{1024, 768};
+  spa_rectangle minSize{1, 1};
+  spa_rectangle maxSize{16384, 16384};
+  spa_fraction rate{30, 1};
+  spa_fraction minRate{0, 1};
+  spa_fraction maxRate{1000, 1};
+  spa_pod_builder_push_object(&b, &f, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  spa_pod_builder_add(
+      &b, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+      SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
+                             SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA,
+                             SPA_VIDEO_FORMAT_xRGB, SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR,
+                             SPA_VIDEO_FORMAT_ABGR),
+      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &minSize, &maxSize),
+      SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate), 0);
+  const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+  const int r = pw_stream_connect(
+      stream_, PW_DIRECTION_INPUT, node_,
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+      params, 1);
+  if (r < 0) {
+    pw_thread_loop_unlock(loop_);
+    error = "cannot connect to the screen cast's PipeWire stream: ";
+    error += std::strerror(-r);
+    return false;
+  }
+  if (pw_thread_loop_start(loop_) < 0) {
+    pw_thread_loop_unlock(loop_);
+    error = "cannot start PipeWire's thread";
+    return false;
+  }
+  pw_thread_loop_unlock(loop_);
+
+  std::unique_lock lock(frameMutex_);
+  frameCv_.wait_for(lock, kFirstFrameWait,
+                    [&] { return serial_ > 0 || lost_ || unusableFormat_; });
+  if (serial_ == 0) {
+    if (unusableFormat_) {
+      error = "the screen cast offers no pixel layout this program reads";
+    } else if (lost_) {
+      std::scoped_lock reason(reasonMutex_);
+      error = lostReason_;
+    } else {
+      error =
+          "the screen cast gave no picture within 5 s: PipeWire's session manager "
+          "(WirePlumber) may not be running";
+    }
+    return false;
+  }
+  const std::int32_t width = frame_.width;
+  const std::int32_t height = frame_.height;
+  lock.unlock();
+  // The warm-up the first press needs: the pointer to the middle, then a moment.
+  pointer_ = PortPoint{width / 2, height / 2};
+  CallSession("NotifyPointerMotionAbsolute", "sdd", streamPath_.c_str(),
+              static_cast<double>(pointer_.x), static_cast<double>(pointer_.y));
+  std::this_thread::sleep_for(kWarmUp);
+  return true;
+}
+
+void WaylandSession::Close() {
+  if (loop_ != nullptr) pw_thread_loop_stop(loop_);
+  if (stream_ != nullptr) {
+    pw_stream_destroy(stream_);
+    stream_ = nullptr;
+  }
+  if (core_ != nullptr) {
+    pw_core_disconnect(core_);
+    core_ = nullptr;
+  }
+  if (context_ != nullptr) {
+    pw_context_destroy(context_);
+    context_ = nullptr;
+  }
+  if (loop_ != nullptr) {
+    pw_thread_loop_destroy(loop_);
+    loop_ = nullptr;
+  }
+  std::scoped_lock lock(busMutex_);
+  if (bus_ == nullptr) return;
+  if (!rdSession_.empty() && !lost_ && sd_bus_is_open(bus_) > 0) {
+    // Stopping the remote desktop session ends its screen cast too.
+    sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(), kRemoteDesktopSession,
+                       "Stop", nullptr, nullptr, "");
+  }
+  addedSlot_ = sd_bus_slot_unref(addedSlot_);
+  closedSlot_ = sd_bus_slot_unref(closedSlot_);
+  ownerSlot_ = sd_bus_slot_unref(ownerSlot_);
+  bus_ = sd_bus_flush_close_unref(bus_);
+}
+
+void WaylandSession::MovePointer(std::int32_t x, std::int32_t y) {
+  std::scoped_lock lock(busMutex_);
+  if (lost_) return;
+  if (CallSession("NotifyPointerMotionAbsolute", "sdd", streamPath_.c_str(),
+                  static_cast<double>(x), static_cast<double>(y))) {
+    pointer_ = PortPoint{x, y};
+  }
+}
+
+void WaylandSession::Button(bool pressed) {
+  std::scoped_lock lock(busMutex_);
+  if (lost_) return;
+  if (CallSession("NotifyPointerButton", "ib", kLeftButton, pressed ? 1 : 0) && !pressed) {
+    NoteClick();
+  }
+}
+
+bool WaylandSession::Lost() {
+  if (lost_) return true;
+  std::scoped_lock lock(busMutex_);
+  // Signals that came meanwhile (the session closed) are taken in here.
+  for (;;) {
+    const int r = sd_bus_process(bus_, nullptr);
+    if (r < 0) {
+      MarkLost("the session bus went away");
+      break;
+    }
+    if (r == 0) break;
+  }
+  return lost_;
+}
+
+// ---------------------------------------------------------------------------------------
+
+WaylandDesktop::WaylandDesktop(std::shared_ptr<WaylandSession> session)
+    : session_(std::move(session)) {}
+
+WaylandDesktop::~WaylandDesktop() = default;
+
+std::unique_ptr<WaylandDesktop> WaylandDesktop::OpenMutter(std::string& error) {
+  auto session = std::make_shared<WaylandSession>();
+  if (!session->Open(error)) return nullptr;
+  return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(std::move(session)));
+}
+
+std::unique_ptr<WaylandDesktop> WaylandDesktop::Share() const {
+  return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(session_));
+}
+
+std::vector<WindowId> WaylandDesktop::TopLevelWindows() {
+  if (session_->Lost()) return {};
+  return {kScreenWindow};
+}
+
+std::vector<WindowId> WaylandDesktop::Descendants(WindowId) { return {}; }
+
+bool WaylandDesktop::ClassName(WindowId, std::string&) { return false; }
+
+std::string WaylandDesktop::Title(WindowId) { return {}; }
+
+WindowId WaylandDesktop::Parent(WindowId) { return 0; }
+
+WindowId WaylandDesktop::FirstChild(WindowId) { return 0; }
+
+bool WaylandDesktop::Exists(WindowId window) {
+  return window == kScreenWindow && !session_->Lost();
+}
+
+WindowId WaylandDesktop::FindTopLevel(const std::string&, const std::string&) { return 0; }
+
+WindowId WaylandDesktop::ForegroundWindow() { return kScreenWindow; }
+
+void WaylandDesktop::BringToFront(WindowId) {}
+
+bool WaylandDesktop::ClientRect(WindowId window, PortRect& out) {
+  if (window != kScreenWindow) return false;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  session_->Size(width, height);
+  if (width <= 0 || height <= 0) return false;
+  out = PortRect{0, 0, width, height};
+  return true;
+}
+
+bool WaylandDesktop::Capture(WindowId window, const PortRect& rect, PixelRows& out) {
+  if (window != kScreenWindow) return false;
+  return session_->CopyRect(rect, out);
+}
+
+bool WaylandDesktop::ClientToScreen(WindowId window, PortPoint&) {
+  return window == kScreenWindow;
+}
+
+bool WaylandDesktop::CaptureOnScreen(WindowId window, PortRect& part, PixelRows& out) {
+  PortRect whole;
+  if (!ClientRect(window, whole) || !session_->CopyRect(whole, out)) return false;
+  part = whole;
+  return true;
+}
+
+bool WaylandDesktop::ContentChanged(WindowId window) {
+  if (window != kScreenWindow) return true;
+  const std::uint64_t serial = session_->Serial();
+  const bool changed = serial != lastSeenFrame_ || lastSeenFrame_ == 0;
+  lastSeenFrame_ = serial;
+  return changed;
+}
+
+void WaylandDesktop::ScreenSize(std::int32_t& width, std::int32_t& height) {
+  session_->Size(width, height);
+}
+
+bool WaylandDesktop::CursorPos(PortPoint& out) {
+  out = session_->Pointer();
+  return true;
+}
+
+void WaylandDesktop::MoveAbsolute(std::int32_t nx, std::int32_t ny) {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  session_->Size(width, height);
+  session_->MovePointer(PixelFromNormalised(nx, width), PixelFromNormalised(ny, height));
+}
+
+void WaylandDesktop::LeftDown() { session_->Button(true); }
+
+void WaylandDesktop::LeftUp() { session_->Button(false); }
+
+std::uint32_t WaylandDesktop::TickCount() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void WaylandDesktop::Sleep(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool WaylandDesktop::ConnectionLost() { return session_->Lost(); }
+
+std::string WaylandDesktop::ConnectionLostReason() { return session_->LostReason(); }
+
+std::uint64_t WaylandDesktop::FramesReceived() const { return session_->Serial(); }
+
+}  // namespace quillon
