@@ -1,6 +1,8 @@
 # The Windows installer, quillon-setup-<version>.exe, built by makensis (Debian's nsis) with
-# the Windows programs: every installed program (the QUILLON_PROGRAMS property) and the
-# practice table. Included last, once every program has listed itself.
+# the Windows programs: every installed program (the QUILLON_PROGRAMS property), the private
+# helpers the programs run (QUILLON_PRIVATE_PROGRAMS), beside them in the same folder where they
+# are looked for first, and the practice table. Included last, once every program has listed
+# itself.
 #
 # QUILLON_WINDOWS_INSTALLER=OFF (an option of the top level) builds the programs without
 # it where makensis is missing.
@@ -14,7 +16,8 @@ if(NOT QUILLON_MAKENSIS)
 endif()
 
 get_property(installed GLOBAL PROPERTY QUILLON_PROGRAMS)
-list(APPEND installed quillon-table)
+get_property(private_programs GLOBAL PROPERTY QUILLON_PRIVATE_PROGRAMS)
+list(APPEND installed ${private_programs} quillon-table)
 list(REMOVE_DUPLICATES installed)
 list(SORT installed)
 

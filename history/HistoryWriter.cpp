@@ -68,8 +68,10 @@ void HistoryWriter::Run() {
     report("the hand history " + file + " cannot be written: " + error + "; recording nothing");
     db.reset();
   }
+  // The value tables (a few MiB) are built for the first hand, not before: a window that
+  // follows no game never needs them.
+  const bool valuing = db || options_.described;
   std::unique_ptr<HandValuer> valuer;
-  if (db || options_.described) valuer = std::make_unique<HandValuer>(options_.payTable);
   {
     std::scoped_lock lock(mutex_);
     session_ = session;
@@ -89,6 +91,7 @@ void HistoryWriter::Run() {
       busy_ = true;
     }
     bool ok = false;
+    if (valuing && !valuer) valuer = std::make_unique<HandValuer>(options_.payTable);
     if (valuer) {
       HandRow row = valuer->Describe(job.hand, job.chooser);
       row.time = job.time;

@@ -9,93 +9,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "cli/common/StandardOptions.h"
 #include "core/TerminalText.h"
+#include "ticker/FetchOptions.h"
 
 namespace {
 
 constexpr char kProgram[] = "quillon-fetch";
 constexpr int kExitFailed = 1;
-
-constexpr char kUsage[] =
-    "Usage: quillon-fetch [OPTION]... [--] URL\n"
-    "Fetch URL for the Quillon assistant's news ticker and write the body to standard output.\n"
-    "The assistant runs this program itself; it is not meant to be run by hand.\n"
-    "\n"
-    "  --protocols=LIST        protocols allowed for URL and its redirects (default https)\n"
-    "  --connect-timeout-ms=N  give up connecting after N milliseconds (default 10000)\n"
-    "  --timeout-ms=N          give up the whole transfer after N milliseconds (default 30000)\n"
-    "  --max-bytes=N           fail if the body is longer than N bytes (default 1048576)\n"
-    "  --parent=PID            end at once if process PID is not (or no longer) the parent\n"
-    "  -h, --help              display this help and exit\n"
-    "  -V, --version           output version information and exit\n"
-    "\n"
-    "Exit status: 0 when the whole body was written, 1 when the download failed, 2 for a\n"
-    "usage error.\n";
-
-struct Options {
-  std::string protocols = "https";
-  long connectTimeoutMs = 10000;
-  long transferTimeoutMs = 30000;
-  unsigned long long maxBytes = 1 << 20;
-  long parent = 0;
-  const char* url = nullptr;
-};
-
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& out) {
-  Number value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return false;
-  out = value;
-  return true;
-}
-
-// Returns an empty string, or what is wrong with the command line.
-std::string ParseOptions(int argc, char** argv, Options& o) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || arg.empty() || arg[0] != '-') {
-      if (o.url != nullptr) return "more than one URL given";
-      o.url = argv[i];
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : arg.substr(equals + 1);
-    bool ok = equals != std::string_view::npos;
-    if (name == "--protocols") {
-      ok = ok && !value.empty();
-      o.protocols = value;
-    } else if (name == "--connect-timeout-ms") {
-      ok = ok && ParseNumber(value, o.connectTimeoutMs) && o.connectTimeoutMs > 0;
-    } else if (name == "--timeout-ms") {
-      ok = ok && ParseNumber(value, o.transferTimeoutMs) && o.transferTimeoutMs > 0;
-    } else if (name == "--max-bytes") {
-      ok = ok && ParseNumber(value, o.maxBytes);
-    } else if (name == "--parent") {
-      ok = ok && ParseNumber(value, o.parent) && o.parent > 0;
-    } else {
-      return "unknown option '" + std::string(arg) + "'";
-    }
-    if (!ok) return "invalid value in '" + std::string(arg) + "'";
-  }
-  if (o.url == nullptr) return "no URL given";
-  return "";
-}
 
 int Fail(const std::string& message) {
   quillon::PrintMessage(stderr, kProgram, message);
@@ -133,7 +60,7 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-int Download(const Options& o) {
+int Download(const quillon::FetchOptions& o) {
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) return Fail("cannot set up the download");
 
@@ -150,7 +77,7 @@ int Download(const Options& o) {
   CURL* h = curl.get();
   bool ok = headerList != nullptr;
   ok = ok && curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_URL, o.url) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_URL, o.url.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, o.protocols.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, o.protocols.c_str()) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
@@ -180,11 +107,12 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     if (const auto option = cli::ClassifyStandardOption(argv[1]);
         option != cli::StandardOption::kNone) {
-      return cli::AnswerStandardOption(option, kProgram, kUsage);
+      return cli::AnswerStandardOption(option, kProgram, kFetchUsage);
     }
   }
-  Options o;
-  if (const std::string error = ParseOptions(argc, argv, o); !error.empty()) {
+  FetchOptions o;
+  if (const std::string error = ParseFetchOptions(std::vector<std::string>(argv + 1, argv + argc), o);
+      !error.empty()) {
     return cli::UsageError(kProgram, error);
   }
   if (o.parent != 0) {

@@ -1,12 +1,14 @@
-// Running the ticker's download program (quillon-fetch, built from Fetch.cpp) for one
-// download: started without a shell, its standard output read through a pipe with a limit and
-// a deadline of our own, and always waited for, so that no process is left behind whatever it
-// does.
+// Running the ticker's download program (quillon-fetch, built from Fetch.cpp with libcurl, or
+// quillon-fetch.exe from FetchWinHttp.cpp) for one download: started without a shell, its
+// standard output read through a pipe with a limit and a deadline of our own, and always waited
+// for, so that no process is left behind whatever it does. FetchProcess.cpp does it with
+// posix_spawn, FetchProcessWin32.cpp with CreateProcessW.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon {
@@ -27,11 +29,21 @@ std::vector<std::string> FetchArguments(const std::string& url, const std::strin
                                         unsigned long long maxBytes);
 
 // Runs `program` with `args` and collects its standard output into `body` (standard input and
-// standard error are /dev/null). The child is killed when it writes more than `maxBytes` or is
-// still running after `deadline`, and is reaped in every case before this returns.
+// standard error are the null device). The child is killed when it writes more than `maxBytes`
+// or is still running after `deadline`, and is reaped in every case before this returns. On
+// Windows it also runs in a job of its own that kills it when the program that started it ends
+// (or drops the job), and the arguments are read as UTF-8, or byte for byte as Latin-1 where
+// they are not UTF-8, as the WinHTTP download always took its address.
 FetchResult RunFetchProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, unsigned long long maxBytes,
                             std::chrono::milliseconds deadline, std::string& body,
                             std::string& error);
+
+#ifdef _WIN32
+// `arg` quoted for a Windows command line so that CommandLineToArgvW, and the C runtime's own
+// reading of the command line, give it back unchanged, whatever quotes, backslashes or white
+// space it holds.
+std::wstring QuotedCommandLineArgument(std::wstring_view arg);
+#endif
 
 }  // namespace quillon

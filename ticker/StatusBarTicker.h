@@ -51,9 +51,9 @@ class StatusBarTicker {
   // The same without a parent widget: address, tags, colours; `lastError` cleared.
   void Configure(const std::string& address);
 
-  // Downloads `url` into `out` (the text ends at its first NUL byte): through the helper
-  // program on Linux, with WinHTTP on Windows. On failure (the helper missing too) sets
-  // `lastError` and returns false.
+  // Downloads `url` into `out` (the text ends at its first NUL byte) through the helper
+  // program quillon-fetch. On failure (the helper missing too) sets `lastError` and returns
+  // false.
   bool LoadTickerFile(std::string& out);
 
   // Cuts `text` into records, five non-empty lines each. Stops at a date-time line that

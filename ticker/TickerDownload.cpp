@@ -1,5 +1,5 @@
-// The ticker's download on Linux: by the helper program quillon-fetch, run for each
-// download. The file is kept in memory: nothing is written to disk.
+// The ticker's download: by the helper program quillon-fetch (libcurl on Linux, WinHTTP on
+// Windows), run for each download. The file is kept in memory: nothing is written to disk.
 #include <chrono>
 #include <string>
 
@@ -14,9 +14,9 @@ bool StatusBarTicker::LoadTickerFile(std::string& out) {
     lastError = kTickerDownloadFailed;
     return false;
   }
-  // libcurl, and the TLS libraries it brings, live in the helper's process and end with it.
-  // Without the helper (missing, cannot start) the download fails as a refused one would; the
-  // first such failure is reported on standard error.
+  // The download library, and the TLS libraries it brings, live in the helper's process and
+  // end with it. Without the helper (missing, cannot start) the download fails as a refused
+  // one would; the first such failure is reported on standard error.
   const std::filesystem::path program = LocatePrivateProgram(kFetchProgram);
   std::string body;
   FetchResult result = FetchResult::kCannotStart;

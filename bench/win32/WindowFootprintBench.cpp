@@ -107,9 +107,11 @@ int Run(int starts) {
                        ("quillon-win32-footprint-" + std::to_string(GetCurrentProcessId()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  // The assistant from a folder of its own, so that its settings file is written there.
+  // The assistant from a folder of its own, so that its settings file is written there, with
+  // the ticker's download program beside it as installed.
   const fs::path assistantExe = dir / "quillon.exe";
   fs::copy_file(QUILLON_EXE, assistantExe);
+  fs::copy_file(QUILLON_FETCH_EXE, dir / "quillon-fetch.exe");
   const std::vector<std::string> assistant = {assistantExe.string(), "--ticker-url",
                                               test::kClosedTickerUrl};
   const std::vector<std::string> minimal = {MINIMAL_WINDOW_EXE};

@@ -32,7 +32,7 @@ scripts/wine-session bash -c '
   }
 
   dir=$(mktemp -d)
-  cp "$w/ui/win32/quillon.exe" "$dir/"
+  cp "$w/ui/win32/quillon.exe" "$w/ui/win32/quillon-fetch.exe" "$dir/"
   "$WINELOADER" "$w/sim/quillon-table.exe" --seed 5 >/dev/null 2>&1 &
   table=$!
   sleep 3

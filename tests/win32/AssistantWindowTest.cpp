@@ -37,6 +37,7 @@
 // After windows.h, which WinProcess.h brings.
 #include <commctrl.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include "ui/win32/NoticeWindow.h"
 #include "ui/win32/Resource.h"
@@ -251,8 +252,10 @@ class AssistantWindowTest : public ::testing::Test {
     fs::create_directories(dir_);
     handLog_ = dir_ / "hands.jsonl";
     // A copy of the program in a folder of its own: its settings file is the one beside it.
+    // The ticker's download program goes beside it, as the installer puts it.
     exe_ = dir_ / "quillon.exe";
     fs::copy_file(QUILLON_EXE, exe_);
+    fs::copy_file(QUILLON_FETCH_EXE, dir_ / "quillon-fetch.exe");
   }
 
   void TearDown() override {
@@ -853,7 +856,8 @@ TEST_F(AssistantWindowTest, TickerFromALoopbackServerIsShownInTheStrip) {
 }
 
 // A download that fails shows nothing: no strip, no text, the failure's text left for
-// inspection, and the window works on (its status reads, it closes as usual).
+// inspection, and the window works on (its status reads, it closes as usual). Without its
+// download program beside it the window fails its download the same way.
 TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
   const std::string record = "1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\nnews\r\n";
   // The largest file taken is 1 MiB: one byte more, announced or not, fails.
@@ -863,11 +867,13 @@ TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
     const char* name;
     std::string body;  // empty: nothing listens
     bool announceLength;
+    bool withHelper;
   };
   const Case cases[] = {
-      {"a file too large, its length announced", tooLarge, true},
-      {"a file too large, its length not announced", tooLarge, false},
-      {"a refused connection", "", false},
+      {"a file too large, its length announced", tooLarge, true, true},
+      {"a file too large, its length not announced", tooLarge, false, true},
+      {"a refused connection", "", false, true},
+      {"no download program", record, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -882,12 +888,13 @@ TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
       ASSERT_NE(server->port(), 0);
       url = server->Url("/ticker.txt");
     }
+    if (!c.withHelper) fs::remove(dir_ / "quillon-fetch.exe");
     ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", url}));
     ASSERT_TRUE(WaitFor(90, [&] {
       return ControlText(window_, IDC_TICKER_ERROR) == "Failed to download ticker file";
     })) << "error '" << ControlText(window_, IDC_TICKER_ERROR) << "'\n" << Log();
     if (server) {
-      EXPECT_EQ(server->requests(), 1);
+      EXPECT_EQ(server->requests(), c.withHelper ? 1 : 0);
     }
     EXPECT_EQ(ControlText(window_, IDC_TICKER_TEXT), "");
     EXPECT_EQ(FindWindowExW(window_, nullptr, L"QuillonTickerBand", nullptr), nullptr);
@@ -897,7 +904,51 @@ TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
     const std::optional<int> exit = assistant_.WaitExit(30);
     ASSERT_TRUE(exit.has_value()) << "the window did not close";
     EXPECT_EQ(*exit, 0);
+    if (!c.withHelper) {
+      EXPECT_NE(Log().find("cannot start quillon-fetch.exe: not found in"), std::string::npos)
+          << Log();
+    }
   }
+}
+
+// The ids of the running processes of the program `exe` started by process `parent`.
+std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exe) {
+  std::vector<DWORD> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return children;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, exe) == 0) {
+      children.push_back(entry.th32ProcessID);
+    }
+  }
+  CloseHandle(snapshot);
+  return children;
+}
+
+// The download runs in a program of its own that ends with the window: closed while a server
+// that never answers holds the download, the window closes at once and takes the download
+// program with it.
+TEST_F(AssistantWindowTest, TheDownloadProgramEndsWithTheWindow) {
+  test::LoopbackHttp silent("", false, test::LoopbackHttp::Answer::kNever);
+  ASSERT_NE(silent.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", silent.Url("/ticker.txt")}));
+  ASSERT_TRUE(WaitFor(60, [&] { return silent.requests() == 1; })) << Log();
+  const std::vector<DWORD> helpers =
+      ChildrenOf(GetProcessId(assistant_.handle()), L"quillon-fetch.exe");
+  ASSERT_EQ(helpers.size(), 1u);
+  HANDLE helper = OpenProcess(SYNCHRONIZE, FALSE, helpers[0]);
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(ControlText(window_, IDC_TICKER_ERROR), "");  // still waiting
+
+  PostMessageW(window_, WM_CLOSE, 0, 0);
+  const std::optional<int> status = assistant_.WaitExit(30);
+  ASSERT_TRUE(status.has_value()) << "the window did not close";
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(WaitForSingleObject(helper, 30000), WAIT_OBJECT_0) << "the download program stayed";
+  CloseHandle(helper);
+  EXPECT_TRUE(WaitFor(10, [&] { return silent.closedByClient() == 1; }));
 }
 
 // The names of the DLLs loaded in a process, in lower case.
@@ -922,8 +973,9 @@ std::vector<std::string> LoadedModules(HANDLE process) {
 }
 
 // The DLLs of features not used in a run stay out of it: after the window is up and the
-// ticker's download is done, neither WinHTTP (released after the download) nor the sound,
-// file chooser or shell DLLs are loaded; the tray brings the shell in when it is used.
+// ticker's download is done, neither the sound, file chooser or shell DLLs are loaded; the
+// tray brings the shell in when it is used. The download's own (WinHTTP and the certificate
+// and TLS libraries it brings) never come in: they load in the download program.
 TEST_F(AssistantWindowTest, FeatureLibrariesLoadOnlyWhenUsed) {
   WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
   test::LoopbackHttp server("1/1/2000 1:00 AM\r\n12/31/2099 11:00 PM\r\n600\r\nALL\r\nnews\r\n",
@@ -932,18 +984,16 @@ TEST_F(AssistantWindowTest, FeatureLibrariesLoadOnlyWhenUsed) {
   ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", server.Url("/ticker.txt")}));
   ASSERT_TRUE(WaitFor(60, [&] { return ControlText(window_, IDC_TICKER_TEXT) == "news"; }))
       << Log();
-  // The ticker's thread lets WinHTTP go just after it hands the records over.
-  std::vector<std::string> loaded;
+  std::vector<std::string> loaded = LoadedModules(assistant_.handle());
   const auto has = [&](const char* name) {
     return std::find(loaded.begin(), loaded.end(), name) != loaded.end();
   };
-  ASSERT_TRUE(WaitFor(10, [&] {
-    loaded = LoadedModules(assistant_.handle());
-    return !loaded.empty() && !has("winhttp.dll");
-  })) << "WinHTTP still loaded after the download";
   ASSERT_TRUE(has("user32.dll")) << "the module list is not the assistant's";
   for (const char* unused : {"winmm.dll", "comdlg32.dll", "shell32.dll"}) {
     EXPECT_FALSE(has(unused)) << unused << " loaded, its feature unused";
+  }
+  for (const char* download : {"winhttp.dll", "crypt32.dll", "bcrypt.dll", "secur32.dll"}) {
+    EXPECT_FALSE(has(download)) << download << " loaded in the window's process";
   }
 
   ShowWindow(window_, SW_MINIMIZE);

@@ -1,6 +1,7 @@
 // A small HTTP/1.0 server on 127.0.0.1 for the Windows tests, on Winsock: it answers every
 // GET with the one body it was given (with or without a Content-Length), on a thread of its
-// own, until it is destroyed.
+// own, until it is destroyed. A silent one reads each request and never answers: it holds
+// the connection until the client lets it go.
 #pragma once
 
 #include <winsock2.h>
@@ -8,14 +9,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quillon::test {
 
 class LoopbackHttp {
  public:
-  LoopbackHttp(std::string body, bool announceLength) : body_(std::move(body)) {
+  enum class Answer { kBody, kNever };
+
+  LoopbackHttp(std::string body, bool announceLength, Answer answer = Answer::kBody)
+      : body_(std::move(body)), answer_(answer) {
     WSADATA data{};
     started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -39,6 +45,7 @@ class LoopbackHttp {
   ~LoopbackHttp() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    for (SOCKET held : held_) closesocket(held);
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
     if (started_) WSACleanup();
   }
@@ -53,6 +60,13 @@ class LoopbackHttp {
     return url;
   }
   int requests() const { return requests_.load(); }
+  // The request line of the last request ("GET /path HTTP/1.1").
+  std::string lastRequestLine() const {
+    std::scoped_lock lock(mutex_);
+    return lastRequestLine_;
+  }
+  // Connections a silent server holds that the client has closed since.
+  int closedByClient() const { return closedByClient_.load(); }
 
   // A loopback port that nothing listens on: bound, then closed again.
   static int RefusingPort() {
@@ -81,10 +95,24 @@ class LoopbackHttp {
       fd_set ready;
       FD_ZERO(&ready);
       FD_SET(listener_, &ready);
+      for (SOCKET held : held_) FD_SET(held, &ready);
       timeval wait{0, 100000};
       const int n = select(0, &ready, nullptr, nullptr, &wait);
       if (n < 0) return;
       if (n == 0) continue;
+      // A held connection that is readable has been closed by its client (it sends nothing
+      // more after its request).
+      for (auto it = held_.begin(); it != held_.end();) {
+        char byte = 0;
+        if (FD_ISSET(*it, &ready) && recv(*it, &byte, 1, 0) <= 0) {
+          closesocket(*it);
+          it = held_.erase(it);
+          ++closedByClient_;
+        } else {
+          ++it;
+        }
+      }
+      if (!FD_ISSET(listener_, &ready)) continue;
       SOCKET client = accept(listener_, nullptr, nullptr);
       if (client == INVALID_SOCKET) return;
       std::string request;
@@ -94,7 +122,15 @@ class LoopbackHttp {
         if (got <= 0) break;
         request.append(buffer, static_cast<std::size_t>(got));
       }
+      {
+        std::scoped_lock lock(mutex_);
+        lastRequestLine_ = request.substr(0, request.find("\r\n"));
+      }
       ++requests_;
+      if (answer_ == Answer::kNever) {
+        held_.push_back(client);
+        continue;
+      }
       const std::string answer = head_ + body_;
       std::size_t sent = 0;
       while (sent < answer.size()) {
@@ -109,6 +145,11 @@ class LoopbackHttp {
   }
 
   std::string body_, head_;
+  Answer answer_ = Answer::kBody;
+  std::vector<SOCKET> held_;  // the silent server's connections, on its thread only
+  mutable std::mutex mutex_;
+  std::string lastRequestLine_;
+  std::atomic<int> closedByClient_{0};
   bool started_ = false;
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;
