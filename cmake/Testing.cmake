@@ -27,11 +27,11 @@ function(quillon_use_test_headers target)
     target_compile_options(${target} PRIVATE -fPIC)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    # With the standard headers precompiled, GCC 12 inlines std::string's operator+ on a
-    # literal and a temporary differently, and then warns of copies out of bounds or
-    # overlapping or overflowing that do not happen, in tests that build their messages that
-    # way.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+    # With the standard headers precompiled, GCC 12 inlines std::string's constructors and
+    # operator+ differently in tests, and then warns of copies out of bounds, overlapping,
+    # overflowing or over-reading that do not happen. The programs keep those warnings.
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict
+                                             -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endfunction()
 
