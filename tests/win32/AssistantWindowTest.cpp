@@ -37,7 +37,6 @@
 // After windows.h, which WinProcess.h brings.
 #include <commctrl.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include "ui/win32/NoticeWindow.h"
 #include "ui/win32/Resource.h"
@@ -911,22 +910,6 @@ TEST_F(AssistantWindowTest, TickerDownloadThatFailsShowsNothing) {
   }
 }
 
-// The ids of the running processes of the program `exe` started by process `parent`.
-std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exe) {
-  std::vector<DWORD> children;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return children;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, exe) == 0) {
-      children.push_back(entry.th32ProcessID);
-    }
-  }
-  CloseHandle(snapshot);
-  return children;
-}
-
 // The download runs in a program of its own that ends with the window: closed while a server
 // that never answers holds the download, the window closes at once and takes the download
 // program with it.
@@ -936,7 +919,7 @@ TEST_F(AssistantWindowTest, TheDownloadProgramEndsWithTheWindow) {
   ASSERT_NO_FATAL_FAILURE(StartAssistant({"--ticker-url", silent.Url("/ticker.txt")}));
   ASSERT_TRUE(WaitFor(60, [&] { return silent.requests() == 1; })) << Log();
   const std::vector<DWORD> helpers =
-      ChildrenOf(GetProcessId(assistant_.handle()), L"quillon-fetch.exe");
+      test::ChildrenOf(GetProcessId(assistant_.handle()), L"quillon-fetch.exe");
   ASSERT_EQ(helpers.size(), 1u);
   HANDLE helper = OpenProcess(SYNCHRONIZE, FALSE, helpers[0]);
   ASSERT_NE(helper, nullptr);

@@ -9,7 +9,6 @@
 
 // After windows.h, which LoopbackHttp.h brings.
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 #include <cctype>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "platform/modules/PrivateModule.h"
 #include "ticker/FetchProcess.h"
 #include "tests/win32/WaitFor.h"
+#include "tests/win32/WinProcess.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon {
@@ -30,22 +30,7 @@ namespace fs = std::filesystem;
 
 using test::WaitFor;
 
-// The processes whose parent is `parent` (running, or ended and not yet gone), of the program
-// `exe` when one is named.
-std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exe = nullptr) {
-  std::vector<DWORD> children;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return children;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == parent && (exe == nullptr || _wcsicmp(entry.szExeFile, exe) == 0)) {
-      children.push_back(entry.th32ProcessID);
-    }
-  }
-  CloseHandle(snapshot);
-  return children;
-}
+using test::ChildrenOf;
 
 // True once the process `pid` has ended, waiting up to `seconds`.
 bool Ends(DWORD pid, int seconds) {

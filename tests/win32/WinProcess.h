@@ -1,11 +1,13 @@
 // Programs started by the Windows tests: the practice table and quillon-play, each with its
-// output in a file, ended with the test.
+// output in a file, ended with the test; and the processes a program started.
 #pragma once
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <optional>
 #include <string>
@@ -96,5 +98,22 @@ class WinProcess {
 
   HANDLE process_ = nullptr;
 };
+
+// The processes whose parent is `parent` (running, or ended and not yet gone), of the program
+// `exe` when one is named.
+inline std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exe = nullptr) {
+  std::vector<DWORD> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return children;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == parent && (exe == nullptr || _wcsicmp(entry.szExeFile, exe) == 0)) {
+      children.push_back(entry.th32ProcessID);
+    }
+  }
+  CloseHandle(snapshot);
+  return children;
+}
 
 }  // namespace quillon::test
