@@ -68,19 +68,7 @@ int MillisecondsUntil(Clock::time_point end) {
 
 }  // namespace
 
-std::vector<std::string> FetchArguments(const std::string& url, const std::string& protocols,
-                                        long connectTimeoutMs, long transferTimeoutMs,
-                                        unsigned long long maxBytes) {
-  return {
-      "--protocols=" + protocols,
-      "--connect-timeout-ms=" + std::to_string(connectTimeoutMs),
-      "--timeout-ms=" + std::to_string(transferTimeoutMs),
-      "--max-bytes=" + std::to_string(maxBytes),
-      "--parent=" + std::to_string(::getpid()),
-      "--",  // whatever the address looks like, it is not an option
-      url,
-  };
-}
+long long ThisProcessId() { return static_cast<long long>(::getpid()); }
 
 FetchResult RunFetchProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, unsigned long long maxBytes,

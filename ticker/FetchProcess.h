@@ -28,6 +28,9 @@ std::vector<std::string> FetchArguments(const std::string& url, const std::strin
                                         long connectTimeoutMs, long transferTimeoutMs,
                                         unsigned long long maxBytes);
 
+// This process's id, named to the helper as its parent.
+long long ThisProcessId();
+
 // Runs `program` with `args` and collects its standard output into `body` (standard input and
 // standard error are the null device). The child is killed when it writes more than `maxBytes`
 // or is still running after `deadline`, and is reaped in every case before this returns. On

@@ -137,19 +137,7 @@ std::wstring QuotedCommandLineArgument(std::wstring_view arg) {
   return quoted;
 }
 
-std::vector<std::string> FetchArguments(const std::string& url, const std::string& protocols,
-                                        long connectTimeoutMs, long transferTimeoutMs,
-                                        unsigned long long maxBytes) {
-  return {
-      "--protocols=" + protocols,
-      "--connect-timeout-ms=" + std::to_string(connectTimeoutMs),
-      "--timeout-ms=" + std::to_string(transferTimeoutMs),
-      "--max-bytes=" + std::to_string(maxBytes),
-      "--parent=" + std::to_string(GetCurrentProcessId()),
-      "--",  // whatever the address looks like, it is not an option
-      url,
-  };
-}
+long long ThisProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 
 FetchResult RunFetchProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, unsigned long long maxBytes,

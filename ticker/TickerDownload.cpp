@@ -2,12 +2,27 @@
 // Windows), run for each download. The file is kept in memory: nothing is written to disk.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/modules/PrivateModule.h"
 #include "ticker/FetchProcess.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon {
+
+std::vector<std::string> FetchArguments(const std::string& url, const std::string& protocols,
+                                        long connectTimeoutMs, long transferTimeoutMs,
+                                        unsigned long long maxBytes) {
+  return {
+      "--protocols=" + protocols,
+      "--connect-timeout-ms=" + std::to_string(connectTimeoutMs),
+      "--timeout-ms=" + std::to_string(transferTimeoutMs),
+      "--max-bytes=" + std::to_string(maxBytes),
+      "--parent=" + std::to_string(ThisProcessId()),
+      "--",  // whatever the address looks like, it is not an option
+      url,
+  };
+}
 
 bool StatusBarTicker::LoadTickerFile(std::string& out) {
   if (url.empty()) {  // nothing to ask for
