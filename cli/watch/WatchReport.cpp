@@ -44,7 +44,7 @@ std::string CardText(const CardSlot& slot) {
   return std::string(1, kRankLetters[slot.rankIndex]) + kNotationSuits[slot.suitIndex];
 }
 
-std::string LocationText(const GameLocation& location) {
+std::string LocationText(const GameLocation& location, bool screenIsTheWindow) {
   const auto quoted = [](const std::string& text) {
     std::string out = "\"";
     out += Printable(text);
@@ -64,6 +64,7 @@ std::string LocationText(const GameLocation& location) {
       return out;
     }
     case GameLocation::kByPicture: {
+      if (screenIsTheWindow) return "found by picture on the screen at canvas origin " + at;
       std::string out = "found by picture in window ";
       out += quoted(location.title);
       out += " (class ";
@@ -99,7 +100,7 @@ std::optional<std::string> WatchReport::Update(const Reading& reading) {
   out += '\n';
   if (moved && reading.location.how != GameLocation::kNone) {
     out += "  ";
-    out += LocationText(reading.location);
+    out += LocationText(reading.location, screenIsTheWindow_);
     out += '\n';
   }
   if (!dealt) return out;

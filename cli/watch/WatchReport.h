@@ -29,14 +29,17 @@ std::string StateName(std::int32_t state);
 std::string CardText(const CardSlot& slot);
 // How the game was found, in one line without its end: "found by class SunAwtCanvas in
 // "Title" at offset -6,0" or "found by picture in window "Title" (class C) at canvas origin
-// 110,74". Empty when it is not found.
-std::string LocationText(const GameLocation& location);
+// 110,74". Where the desktop shows the whole screen as its one window (Wayland), "found by
+// picture on the screen at canvas origin 110,74". Empty when it is not found.
+std::string LocationText(const GameLocation& location, bool screenIsTheWindow = false);
 
 class WatchReport {
  public:
   // With an advisor in best-value mode, a dealt hand also gets a line with the best hold and
   // its value beside the rules' hold's value.
   void UseAdvisor(const HoldAdvisor* advisor) { advisor_ = advisor; }
+  // The desktop shows the whole screen as its one window (Wayland): places are on the screen.
+  void ScreenIsTheWindow(bool yes) { screenIsTheWindow_ = yes; }
 
   // The text to print for this reading (lines ending in '\n'), or nothing when neither the
   // state, the figures, where the game was found nor the cards on a dealt screen changed
@@ -46,6 +49,7 @@ class WatchReport {
  private:
   std::optional<Reading> last_;
   const HoldAdvisor* advisor_ = nullptr;
+  bool screenIsTheWindow_ = false;
 };
 
 }  // namespace quillon::watch

@@ -128,6 +128,22 @@ TEST(WatchReport, SaysHowTheGameWasFoundOnceForEachPlace) {
   EXPECT_EQ(LocationText(byClass),
             "found by class SunAwtCanvas in \"Joker Poker - Lumo Games - Browser\" at offset -6,0");
   EXPECT_EQ(LocationText(GameLocation{}), "");
+
+  // On Wayland the one window is the screen, with no title or class to show.
+  GameLocation onScreen;
+  onScreen.how = GameLocation::kByPicture;
+  onScreen.origin = {470, 37};
+  EXPECT_EQ(LocationText(onScreen, true), "found by picture on the screen at canvas origin 470,37");
+  WatchReport wayland;
+  wayland.ScreenIsTheWindow(true);
+  Reading seen;
+  seen.state = 2;
+  seen.location = onScreen;
+  text = wayland.Update(seen);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("\n  found by picture on the screen at canvas origin 470,37\n"),
+            std::string::npos)
+      << *text;
 }
 
 std::string RunTool(const std::string& command, int& status) {
