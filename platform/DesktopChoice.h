@@ -1,21 +1,37 @@
 // Which desktop port a program opens on Linux: X11's or Wayland's. An X11 session keeps
 // X11 (an X client sees the X windows there, and XTest reaches them); a Wayland session,
 // where X clients see only other X clients, uses the compositor's screen cast and remote
-// desktop. A command line's --backend overrides the guess.
+// desktop (through the desktop portal, else mutter's own interfaces; or the one asked for). A
+// command line's --backend overrides the guess.
 #pragma once
 
 #include <string>
 
 namespace quillon {
 
-enum class DesktopBackend { kAuto, kX11, kWayland };
+enum class DesktopBackend { kAuto, kX11, kWayland, kWaylandPortal, kWaylandMutter };
 
-// "x11" or "wayland" (as --backend takes them); false for anything else.
+inline bool IsWaylandBackend(DesktopBackend backend) {
+  return backend == DesktopBackend::kWayland || backend == DesktopBackend::kWaylandPortal ||
+         backend == DesktopBackend::kWaylandMutter;
+}
+
+// What --backend takes, for usage texts.
+inline const char* DesktopBackendChoices() {
+  return "x11, wayland, wayland-portal or wayland-mutter";
+}
+
+// "x11", "wayland", "wayland-portal" or "wayland-mutter" (as --backend takes them); false for
+// anything else.
 inline bool ParseDesktopBackend(const std::string& text, DesktopBackend& out) {
   if (text == "x11") {
     out = DesktopBackend::kX11;
   } else if (text == "wayland") {
     out = DesktopBackend::kWayland;
+  } else if (text == "wayland-portal") {
+    out = DesktopBackend::kWaylandPortal;
+  } else if (text == "wayland-mutter") {
+    out = DesktopBackend::kWaylandMutter;
   } else {
     return false;
   }
@@ -30,6 +46,10 @@ inline const char* DesktopBackendName(DesktopBackend backend) {
       return "x11";
     case DesktopBackend::kWayland:
       return "wayland";
+    case DesktopBackend::kWaylandPortal:
+      return "wayland-portal";
+    case DesktopBackend::kWaylandMutter:
+      return "wayland-mutter";
   }
   return "auto";
 }

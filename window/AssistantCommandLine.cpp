@@ -42,7 +42,7 @@ bool Contains(const std::string_view (&list)[N], std::string_view name) {
 
 const char* AssistantUsage() {
   return "Usage: quillon [--ticker-url URL] [--references DIR] [--history FILE|none]\n"
-         "               [Qt options]\n"
+         "               [--backend x11|wayland] [Qt options]\n"
          "Advises the holds of a joker-wild video poker game on this desktop and can play it.\n"
          "\n"
          "  --ticker-url URL  read the news ticker's file from URL (a mirror, a local server)\n"
@@ -52,6 +52,10 @@ const char* AssistantUsage() {
          "                    'none' (default: history.sqlite beside the program when it is there\n"
          "                    or that folder is writable, else $XDG_DATA_HOME/quillon/, that is\n"
          "                    ~/.local/share/quillon/); see quillon-history\n"
+         "  --backend B       the desktop to play on: x11, or wayland through the desktop's\n"
+         "                    screen cast and remote desktop (default: the session's own); on\n"
+         "                    Wayland the desktop portal is asked, else mutter's own interfaces\n"
+         "                    answer; wayland-portal or wayland-mutter takes only that one\n"
          "  --help            show this text\n"
          "  --version         show the program's version\n"
          "\n"
@@ -126,6 +130,17 @@ AssistantCommand ParseAssistantCommandLine(const std::vector<std::string>& args,
         return AssistantCommand::kError;
       }
       parsed.history = args[++i];
+      continue;
+    }
+    if (arg == "--backend" && rules.backend) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        message = std::string("--backend needs ") + DesktopBackendChoices();
+        return AssistantCommand::kError;
+      }
+      if (!ParseDesktopBackend(args[++i], parsed.backend)) {
+        message = "unknown desktop '" + args[i] + "' (" + DesktopBackendChoices() + ")";
+        return AssistantCommand::kError;
+      }
       continue;
     }
     // The toolkit takes its options with one dash or two.

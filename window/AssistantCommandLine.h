@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopChoice.h"
+
 namespace quillon {
 
 struct AssistantOptions {
   std::optional<std::string> tickerUrl;  // --ticker-url URL
   std::string references;                // --references DIR (empty: the usual folder)
   std::optional<std::string> history;    // --history FILE|none (history/HistoryLocation.h)
+  DesktopBackend backend = DesktopBackend::kAuto;  // --backend B (kAuto: the session's own)
 };
 
 enum class AssistantCommand { kRun, kHelp, kVersion, kError };
@@ -21,11 +24,12 @@ enum class AssistantCommand { kRun, kHelp, kVersion, kError };
 struct AssistantCommandLineRules {
   bool toolkitOptions = true;  // Qt's own options, let through for Qt to read
   bool history = true;         // --history (only where the hand history is built)
+  bool backend = true;         // --backend (Linux, where X11 and Wayland desktops are)
 };
 inline constexpr AssistantCommandLineRules kQtCommandLine{};
-inline constexpr AssistantCommandLineRules kWin32CommandLine{false, true};
+inline constexpr AssistantCommandLineRules kWin32CommandLine{false, true, false};
 // quillon.exe built without the hand history (no SQLite to build it from).
-inline constexpr AssistantCommandLineRules kWin32CommandLineWithoutHistory{false, false};
+inline constexpr AssistantCommandLineRules kWin32CommandLineWithoutHistory{false, false, false};
 
 // Reads the arguments (without the program name). The toolkit's own options (-style,
 // -platform, -display, -reverse, ... with one dash or two) are let through for it to read.

@@ -37,7 +37,9 @@ std::string PlayUsage() {
   const std::string backendHelp =
       "  --backend B      the desktop to play on: x11, or wayland through the desktop's\n"
       "                   screen cast and remote desktop (default: the session's own; an X\n"
-      "                   display named with --display is an X11 one)\n";
+      "                   display named with --display is an X11 one); on Wayland the\n"
+      "                   desktop portal is asked, else mutter's own interfaces answer;\n"
+      "                   wayland-portal or wayland-mutter takes only that one\n";
 #endif
   return "Usage: quillon-play [--hands N] [--seconds N] [--settings FILE] [--display NAME]\n"
          "                   [--strategy rules|best] [--paytable NAME|FILE] [--references DIR]\n"
@@ -121,11 +123,11 @@ ParseResult ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& 
 #ifndef _WIN32
     } else if (arg == "--backend") {
       if (!hasValue) {
-        message = "--backend needs x11 or wayland";
+        message = std::string("--backend needs ") + DesktopBackendChoices();
         return ParseResult::kError;
       }
       if (!ParseDesktopBackend(args[++i], options.backend)) {
-        message = "unknown desktop '" + args[i] + "' (x11 or wayland)";
+        message = "unknown desktop '" + args[i] + "' (" + DesktopBackendChoices() + ")";
         return ParseResult::kError;
       }
 #endif

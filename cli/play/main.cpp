@@ -105,13 +105,17 @@ int main(int argc, char** argv) {
     PrintMessage(stderr, "quillon-play", error);
     return 1;
   }
+  if (const std::string route = DesktopRouteText(*monitorPort); !route.empty()) {
+    std::printf("quillon-play: on the Wayland desktop's screen, %s\n", route.c_str());
+  }
   // One player per user and display: beside the assistant or another quillon-play, the two
   // would click into each other's hands.
   PlayerGuard::Outcome outcome = PlayerGuard::Outcome::kFailed;
   PlayerGuard::Holder holder;
   std::string guardError;
   const std::unique_ptr<PlayerGuard> guard =
-      ClaimPlayerGuard(options.display, "quillon-play", outcome, holder, guardError);
+      ClaimDesktopPlayerGuard(backend, options.display, "quillon-play", outcome, holder,
+                              guardError);
   if (outcome == PlayerGuard::Outcome::kAlreadyRunning) {
     const std::string who = holder.program.empty() ? "another player" : holder.program;
     PrintMessage(stderr, "quillon-play",

@@ -50,9 +50,11 @@ void OnSignal(int) { g_stop = 1; }
 #define QUILLON_WATCH_BACKEND_TEXT ""
 #else
 #define QUILLON_WATCH_BACKEND_USAGE " [--backend x11|wayland]"
-#define QUILLON_WATCH_BACKEND_TEXT                                                          \
-  "  --backend B     the desktop to watch: x11, or wayland through the desktop's screen\n" \
-  "                  cast (default: the session's own; a --display is an X11 one)\n"
+#define QUILLON_WATCH_BACKEND_TEXT                                                           \
+  "  --backend B     the desktop to watch: x11, or wayland through the desktop's screen\n"  \
+  "                  cast (default: the session's own; a --display is an X11 one); on\n"     \
+  "                  Wayland the desktop portal is asked, else mutter's own interfaces\n"    \
+  "                  answer; wayland-portal or wayland-mutter takes only that one\n"
 #endif
 
 std::string Usage() {
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
     } else if (backendOption) {
       if (!quillon::ParseDesktopBackend(argv[++i], asked)) {
         return quillon::cli::UsageError(
-            "quillon-watch", "unknown desktop '" + std::string(argv[i]) + "' (x11 or wayland)");
+            "quillon-watch", "unknown desktop '" + std::string(argv[i]) + "' (" +
+                                 quillon::DesktopBackendChoices() + ")");
       }
     } else if (arg == "--references") {
       references = argv[++i];
@@ -202,7 +205,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<quillon::DesktopPort> desktop = quillon::OpenDesktopPort(backend, display, error);
   if (!desktop) {
     std::fprintf(stderr,
-                 backend == quillon::DesktopBackend::kWayland
+                 quillon::IsWaylandBackend(backend)
                      ? "quillon-watch: %s\n"
                      : "quillon-watch: %s\n"
                        "Run it inside your desktop session, or name the display with --display.\n",
@@ -215,8 +218,10 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   std::printf("quillon-watch: watching the desktop for the game (Ctrl-C to stop)\n");
 #else
-  if (backend == quillon::DesktopBackend::kWayland) {
-    std::printf("quillon-watch: watching the Wayland desktop's screen for the game (Ctrl-C to stop)\n");
+  if (quillon::IsWaylandBackend(backend)) {
+    std::printf("quillon-watch: watching the Wayland desktop's screen (%s) for the game (Ctrl-C "
+                "to stop)\n",
+                quillon::DesktopRouteText(*desktop).c_str());
   } else {
     const char* shown = display.empty() ? std::getenv("DISPLAY") : display.c_str();
     std::printf("quillon-watch: watching %s for the game (Ctrl-C to stop)\n",
@@ -244,6 +249,7 @@ int main(int argc, char** argv) {
   advisor.Configure(advice);
   advisor.WaitUntilBuilt();  // a fraction of a second, before anything is shown
   report.UseAdvisor(&advisor);
+  report.ScreenIsTheWindow(quillon::IsWaylandBackend(backend));
 #ifdef QUILLON_HAS_HISTORY
   // The person chooses every hold here: this program never clicks.
   quillon::historycli::HandRecording recording(quillon::history::ChooseHistory(history),
@@ -273,7 +279,7 @@ int main(int argc, char** argv) {
   }
   monitor.Stop();
   if (lost) {
-    std::string lost = backend == quillon::DesktopBackend::kWayland
+    std::string lost = quillon::IsWaylandBackend(backend)
                            ? "lost the desktop's screen cast"
                            : "lost the connection to the X server";
     if (const std::string why = desktop->ConnectionLostReason(); !why.empty()) {

@@ -7,11 +7,15 @@
 #include <spa/pod/builder.h>
 #include <systemd/sd-bus.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +34,22 @@ constexpr const char* kScreenCastPath = "/org/gnome/Mutter/ScreenCast";
 constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
 constexpr const char* kScreenCastStream = "org.gnome.Mutter.ScreenCast.Stream";
 
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
+constexpr const char* kPortalScreenCast = "org.freedesktop.portal.ScreenCast";
+constexpr const char* kPortalRequest = "org.freedesktop.portal.Request";
+constexpr const char* kPortalSession = "org.freedesktop.portal.Session";
+constexpr const char* kPortalRequestPrefix = "/org/freedesktop/portal/desktop/request/";
+// The portal's choices: a monitor (not a window), the pointer, the cursor left out of the
+// frames (they are compared exactly).
+constexpr std::uint32_t kPortalMonitor = 1;
+constexpr std::uint32_t kPortalPointer = 2;
+constexpr std::uint32_t kPortalCursorHidden = 1;
+// A portal answer: granted, refused by the user, or ended otherwise.
+constexpr std::uint32_t kPortalGranted = 0;
+constexpr std::uint32_t kPortalRefused = 1;
+
 // The left button as Linux input codes number it (BTN_LEFT).
 constexpr std::int32_t kLeftButton = 0x110;
 
@@ -38,6 +58,9 @@ constexpr std::int32_t kLeftButton = 0x110;
 constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
 constexpr auto kStreamWait = std::chrono::seconds(5);
 constexpr auto kFirstFrameWait = std::chrono::seconds(5);
+// How long a portal request may take: the desktop may ask the user first.
+constexpr auto kPortalQuickWait = std::chrono::seconds(10);
+constexpr auto kPortalPromptWait = std::chrono::minutes(2);
 // The first button press right after the session starts is lost unless the pointer has
 // moved and a moment has passed.
 constexpr auto kWarmUp = std::chrono::milliseconds(150);
@@ -61,6 +84,11 @@ struct BusError {
     return text;
   }
   bool NoService() const {
+    // A service that could be started on demand and failed to start is not there either.
+    if (error.name != nullptr &&
+        std::strncmp(error.name, "org.freedesktop.DBus.Error.Spawn.", 33) == 0) {
+      return true;
+    }
     return sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
            sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
            sd_bus_error_has_name(&error, SD_BUS_ERROR_UNKNOWN_METHOD) ||
@@ -73,6 +101,59 @@ struct MessageDeleter {
   void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
 };
 using Message = std::unique_ptr<sd_bus_message, MessageDeleter>;
+
+struct SlotDeleter {
+  void operator()(sd_bus_slot* s) const { sd_bus_slot_unref(s); }
+};
+using Slot = std::unique_ptr<sd_bus_slot, SlotDeleter>;
+
+// The answer to a portal request: its Response signal, kept to read the results from.
+struct PortalAnswer {
+  bool done = false;
+  std::uint32_t response = 2;
+  Message message;
+};
+
+int OnPortalResponse(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* answer = static_cast<PortalAnswer*>(userdata);
+  if (answer->done) return 0;
+  std::uint32_t response = 2;
+  if (sd_bus_message_read(m, "u", &response) < 0) response = 2;
+  answer->response = response;
+  answer->message.reset(sd_bus_message_ref(m));
+  answer->done = true;
+  return 0;
+}
+
+// Moves `m`, a portal's Response, into the value of the result `key` when it is of `type`
+// (entering its variant). False when the results hold no such entry.
+bool EnterPortalResult(sd_bus_message* m, const char* key, const char* type) {
+  if (m == nullptr || sd_bus_message_rewind(m, 1) < 0 || sd_bus_message_skip(m, "u") < 0 ||
+      sd_bus_message_enter_container(m, 'a', "{sv}") <= 0) {
+    return false;
+  }
+  while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+    const char* name = nullptr;
+    if (sd_bus_message_read(m, "s", &name) < 0) return false;
+    if (name != nullptr && std::strcmp(name, key) == 0 &&
+        sd_bus_message_verify_type(m, 'v', type) > 0) {
+      return sd_bus_message_enter_container(m, 'v', type) > 0;
+    }
+    if (sd_bus_message_skip(m, "v") < 0 || sd_bus_message_exit_container(m) < 0) return false;
+  }
+  return false;
+}
+
+// A portal's session or request handle as a string result (some portals send an object path).
+bool PortalPathResult(sd_bus_message* m, const char* key, std::string& out) {
+  const char* value = nullptr;
+  if ((EnterPortalResult(m, key, "s") && sd_bus_message_read(m, "s", &value) > 0) ||
+      (EnterPortalResult(m, key, "o") && sd_bus_message_read(m, "o", &value) > 0)) {
+    out = value != nullptr ? value : "";
+    return !out.empty();
+  }
+  return false;
+}
 
 bool LayoutOf(std::uint32_t format, wayland::FrameLayout& layout) {
   switch (format) {
@@ -104,8 +185,12 @@ class WaylandSession {
  public:
   ~WaylandSession() { Close(); }
 
-  bool Open(std::string& error);
+  // The session through mutter's own interfaces, or through the desktop portal (`noPortal`
+  // set when no portal with a remote desktop is on the bus at all).
+  bool OpenMutter(std::string& error);
+  bool OpenPortal(std::string& error, bool& noPortal);
   void Close();
+  WaylandRoute Route() const { return route_; }
 
   // --- frames (PipeWire's thread writes, any thread reads) ---
   bool CopyRect(const PortRect& rect, PixelRows& out) {
@@ -158,25 +243,57 @@ class WaylandSession {
   }
 
  private:
-  // Calls a method of the remote desktop session; false (the session taken as lost when
-  // the bus is gone) on failure.
+  // Calls an input method of the remote desktop session (busMutex_ held): on mutter's
+  // session object, or on the portal's interface with the session's handle first. False (the
+  // session taken as lost when the bus or the session is gone) on failure.
   template <typename... Args>
-  bool CallSession(const char* member, const char* types, Args... args) {
+  bool CallInput(const char* member, const char* types, Args... args) {
+    const bool portal = route_ == WaylandRoute::kPortal;
     BusError e;
-    const int r = sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(),
-                                     kRemoteDesktopSession, member, &e.error, nullptr, types,
-                                     args...);
+    const int r = sd_bus_call_method(
+        bus_, portal ? kPortalName : kRemoteDesktopName,
+        portal ? kPortalPath : rdSession_.c_str(),
+        portal ? kPortalRemoteDesktop : kRemoteDesktopSession, member, &e.error, nullptr, types,
+        args...);
     if (r < 0 && sd_bus_is_open(bus_) <= 0) {
       MarkLost("the session bus went away");
     } else if (r < 0 && e.NoService()) {
-      MarkLost("the compositor's remote desktop session is gone");
+      MarkLost(portal ? "the desktop portal's remote desktop is gone"
+                      : "the compositor's remote desktop session is gone");
     } else if (r == -ETIMEDOUT || sd_bus_error_has_name(&e.error, SD_BUS_ERROR_NO_REPLY)) {
       // A compositor that does not answer a pointer event for seconds has hung; waiting on
       // it would only stall every click after this one.
-      MarkLost("the compositor stopped answering");
+      MarkLost(portal ? "the desktop portal stopped answering" : "the compositor stopped answering");
     }
     return r >= 0;
   }
+  bool SendMotion(std::int32_t x, std::int32_t y) {
+    if (route_ == WaylandRoute::kPortal) {
+      return CallInput("NotifyPointerMotionAbsolute", "oa{sv}udd", portalSession_.c_str(), 0,
+                       node_, static_cast<double>(x), static_cast<double>(y));
+    }
+    return CallInput("NotifyPointerMotionAbsolute", "sdd", streamPath_.c_str(),
+                     static_cast<double>(x), static_cast<double>(y));
+  }
+  bool SendButton(bool pressed) {
+    if (route_ == WaylandRoute::kPortal) {
+      return CallInput("NotifyPointerButton", "oa{sv}iu", portalSession_.c_str(), 0, kLeftButton,
+                       pressed ? 1u : 0u);
+    }
+    return CallInput("NotifyPointerButton", "ib", kLeftButton, pressed ? 1 : 0);
+  }
+  bool OpenBus(std::string& error);
+  // Calls a portal method that answers later through a request object's Response, and waits
+  // up to `wait` for that answer. `append` adds the call's arguments, given the handle token
+  // its options must carry. False, with `error` (and `noService` when no portal is there),
+  // when the call fails or no answer comes.
+  bool PortalRequest(const char* interface, const char* member,
+                     const std::function<int(sd_bus_message*, const char* token)>& append,
+                     std::chrono::seconds wait, PortalAnswer& answer, std::string& error,
+                     bool* noService = nullptr);
+  // Follows the signals that say the session ended: `closedPath`'s Closed on `closedInterface`,
+  // and `owner` leaving the bus.
+  bool FollowEnd(const char* closedPath, const char* closedInterface, const char* owner);
   void MarkLost(const std::string& why) {
     if (!lost_.exchange(true)) {
       std::scoped_lock lock(reasonMutex_);
@@ -198,7 +315,16 @@ class WaylandSession {
   sd_bus_slot* addedSlot_ = nullptr;
   sd_bus_slot* closedSlot_ = nullptr;
   sd_bus_slot* ownerSlot_ = nullptr;
+  WaylandRoute route_ = WaylandRoute::kMutter;
+  // The name whose leaving the bus ends the session: mutter's, or the portal's.
+  std::string ownerName_;
   std::string rdSession_;
+  // The portal's session handle, the unique name it is made from and a counter for tokens.
+  std::string portalSession_;
+  std::string senderPart_;
+  unsigned tokens_ = 0;
+  // The PipeWire connection the portal handed over; -1 for PipeWire's own socket.
+  int pipewireFd_ = -1;
   std::string scSession_;
   std::string streamPath_;
   std::uint32_t node_ = 0;
@@ -246,7 +372,10 @@ int WaylandSession::OnStreamAdded(sd_bus_message* m, void* self, sd_bus_error*) 
 }
 
 int WaylandSession::OnClosed(sd_bus_message*, void* self, sd_bus_error*) {
-  static_cast<WaylandSession*>(self)->MarkLost("the compositor closed the remote desktop session");
+  auto* session = static_cast<WaylandSession*>(self);
+  session->MarkLost(session->route_ == WaylandRoute::kPortal
+                        ? "the desktop closed the remote desktop session"
+                        : "the compositor closed the remote desktop session");
   return 0;
 }
 
@@ -254,9 +383,12 @@ int WaylandSession::OnOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*)
   const char* name = nullptr;
   const char* oldOwner = nullptr;
   const char* newOwner = nullptr;
+  auto* session = static_cast<WaylandSession*>(self);
   if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) >= 0 && name != nullptr &&
-      std::strcmp(name, kRemoteDesktopName) == 0 && newOwner != nullptr && newOwner[0] == '\0') {
-    static_cast<WaylandSession*>(self)->MarkLost("the compositor left the session bus");
+      session->ownerName_ == name && newOwner != nullptr && newOwner[0] == '\0') {
+    session->MarkLost(session->route_ == WaylandRoute::kPortal
+                          ? "the desktop portal left the session bus"
+                          : "the compositor left the session bus");
   }
   return 0;
 }
@@ -346,9 +478,8 @@ void WaylandSession::OnProcess(void* self) {
   pw_stream_queue_buffer(session->stream_, newest);
 }
 
-bool WaylandSession::Open(std::string& error) {
-  std::scoped_lock lock(busMutex_);
-  int r = sd_bus_open_user(&bus_);
+bool WaylandSession::OpenBus(std::string& error) {
+  const int r = sd_bus_open_user(&bus_);
   if (r < 0) {
     bus_ = nullptr;
     error = "no D-Bus session bus to reach the desktop through (";
@@ -357,7 +488,31 @@ bool WaylandSession::Open(std::string& error) {
     return false;
   }
   sd_bus_set_method_call_timeout(bus_, kCallTimeoutUs);
+  return true;
+}
 
+bool WaylandSession::FollowEnd(const char* closedPath, const char* closedInterface,
+                               const char* owner) {
+  ownerName_ = owner;
+  int r = sd_bus_match_signal(bus_, &closedSlot_, nullptr, closedPath, closedInterface, "Closed",
+                              &WaylandSession::OnClosed, this);
+  if (r >= 0) {
+    // A compositor or portal that ends sends no Closed: its name leaving the bus says it.
+    std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='";
+    rule += owner;
+    rule += "'";
+    r = sd_bus_add_match(bus_, &ownerSlot_, rule.c_str(), &WaylandSession::OnOwnerChanged, this);
+  }
+  return r >= 0;
+}
+
+bool WaylandSession::OpenMutter(std::string& error) {
+  std::scoped_lock lock(busMutex_);
+  route_ = WaylandRoute::kMutter;
+  if (!OpenBus(error)) return false;
+  int r = 0;
   const char* path = nullptr;
   {
     BusError e;
@@ -425,20 +580,7 @@ bool WaylandSession::Open(std::string& error) {
   }
   r = sd_bus_match_signal(bus_, &addedSlot_, nullptr, streamPath_.c_str(), kScreenCastStream,
                           "PipeWireStreamAdded", &WaylandSession::OnStreamAdded, this);
-  if (r >= 0) {
-    r = sd_bus_match_signal(bus_, &closedSlot_, nullptr, rdSession_.c_str(),
-                            kRemoteDesktopSession, "Closed", &WaylandSession::OnClosed, this);
-  }
-  if (r >= 0) {
-    // A compositor that ends sends no Closed: its name leaving the bus says it.
-    std::string rule =
-        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
-        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='";
-    rule += kRemoteDesktopName;
-    rule += "'";
-    r = sd_bus_add_match(bus_, &ownerSlot_, rule.c_str(), &WaylandSession::OnOwnerChanged, this);
-  }
-  if (r < 0) {
+  if (r < 0 || !FollowEnd(rdSession_.c_str(), kRemoteDesktopSession, kRemoteDesktopName)) {
     error = "cannot follow the screen cast's signals on the session bus: ";
     error += std::strerror(-r);
     return false;
@@ -477,6 +619,237 @@ bool WaylandSession::Open(std::string& error) {
   return StartStream(error);
 }
 
+bool WaylandSession::PortalRequest(
+    const char* interface, const char* member,
+    const std::function<int(sd_bus_message*, const char* token)>& append,
+    std::chrono::seconds wait, PortalAnswer& answer, std::string& error, bool* noService) {
+  const std::string token = "quillon" + std::to_string(++tokens_);
+  // The request object's path is known before the call: follow its Response first, so that
+  // an answer given at once is not missed.
+  std::string expected = kPortalRequestPrefix + senderPart_ + "/" + token;
+  sd_bus_slot* raw = nullptr;
+  int r = sd_bus_match_signal(bus_, &raw, nullptr, expected.c_str(), kPortalRequest, "Response",
+                              &OnPortalResponse, &answer);
+  Slot slot(raw);
+  if (r < 0) {
+    error = "cannot follow the desktop portal's answers on the session bus: ";
+    error += std::strerror(-r);
+    return false;
+  }
+  sd_bus_message* call = nullptr;
+  r = sd_bus_message_new_method_call(bus_, &call, kPortalName, kPortalPath, interface, member);
+  Message callHold(call);
+  if (r >= 0) r = append(call, token.c_str());
+  if (r < 0) {
+    error = "cannot make the call to the desktop portal: ";
+    error += std::strerror(-r);
+    return false;
+  }
+  BusError e;
+  sd_bus_message* reply = nullptr;
+  r = sd_bus_call(bus_, call, kCallTimeoutUs, &e.error, &reply);
+  Message replyHold(reply);
+  const char* handle = nullptr;
+  if (r < 0 || sd_bus_message_read(reply, "o", &handle) <= 0 || handle == nullptr) {
+    if (noService != nullptr) *noService = e.NoService();
+    error = "the desktop portal's ";
+    error += member;
+    error += " failed: ";
+    error += e.Text(r);
+    return false;
+  }
+  if (expected != handle) {
+    // An older portal names its request object otherwise.
+    expected = handle;
+    r = sd_bus_match_signal(bus_, &raw, nullptr, expected.c_str(), kPortalRequest, "Response",
+                            &OnPortalResponse, &answer);
+    slot.reset(raw);
+    if (r < 0) {
+      error = "cannot follow the desktop portal's answers on the session bus";
+      return false;
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!answer.done && !lost_) {
+    r = sd_bus_process(bus_, nullptr);
+    if (r < 0) {
+      error = "the session bus went away while waiting for the desktop portal";
+      return false;
+    }
+    if (r > 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    sd_bus_wait(bus_, static_cast<std::uint64_t>(
+                          std::chrono::duration_cast<std::chrono::microseconds>(deadline - now)
+                              .count()));
+  }
+  if (!answer.done) {
+    // Withdraw the question, so that no prompt stays open for nothing.
+    sd_bus_call_method(bus_, kPortalName, expected.c_str(), kPortalRequest, "Close", nullptr,
+                       nullptr, "");
+    error = lost_ ? LostReason() : "the desktop portal gave no answer to " + std::string(member);
+    return false;
+  }
+  return true;
+}
+
+bool WaylandSession::OpenPortal(std::string& error, bool& noPortal) {
+  std::scoped_lock lock(busMutex_);
+  route_ = WaylandRoute::kPortal;
+  noPortal = false;
+  if (!OpenBus(error)) return false;
+  // Request and session handles are made from this connection's unique name: ":1.42" gives
+  // "1_42".
+  const char* unique = nullptr;
+  if (sd_bus_get_unique_name(bus_, &unique) < 0 || unique == nullptr) {
+    error = "the session bus gave this program no name";
+    return false;
+  }
+  senderPart_ = unique[0] == ':' ? unique + 1 : unique;
+  for (char& c : senderPart_) {
+    if (c == '.') c = '_';
+  }
+
+  const auto refused = [&](const PortalAnswer& answer, const char* what) {
+    if (answer.response == kPortalRefused) {
+      error = "access to the screen and the pointer was refused at the desktop's prompt; allow "
+              "screen sharing and remote control when the desktop asks, or log in to an X11 "
+              "session";
+    } else {
+      error = "the desktop portal ended the request to ";
+      error += what;
+      error += " (answer ";
+      error += std::to_string(answer.response);
+      error += ")";
+    }
+  };
+  {
+    PortalAnswer answer;
+    const std::string sessionToken = "quillon" + std::to_string(++tokens_);
+    if (!PortalRequest(
+            kPortalRemoteDesktop, "CreateSession",
+            [&](sd_bus_message* m, const char* token) {
+              return sd_bus_message_append(m, "a{sv}", 2, "handle_token", "s", token,
+                                           "session_handle_token", "s", sessionToken.c_str());
+            },
+            kPortalQuickWait, answer, error, &noPortal)) {
+      if (noPortal) {
+        const std::string why = error.substr(error.find(" failed: ") + 9);
+        error = "no desktop portal with a remote desktop (";
+        error += kPortalName;
+        error += ") answers: " + why;
+      }
+      return false;
+    }
+    if (answer.response != kPortalGranted) {
+      refused(answer, "open a remote desktop session");
+      return false;
+    }
+    if (!PortalPathResult(answer.message.get(), "session_handle", portalSession_)) {
+      error = "the desktop portal made a session but did not name it";
+      return false;
+    }
+  }
+  if (!FollowEnd(portalSession_.c_str(), kPortalSession, kPortalName)) {
+    error = "cannot follow the desktop portal's signals on the session bus";
+    return false;
+  }
+  {
+    PortalAnswer answer;
+    if (!PortalRequest(
+            kPortalRemoteDesktop, "SelectDevices",
+            [&](sd_bus_message* m, const char* token) {
+              return sd_bus_message_append(m, "oa{sv}", portalSession_.c_str(), 2, "handle_token",
+                                           "s", token, "types", "u", kPortalPointer);
+            },
+            kPortalQuickWait, answer, error)) {
+      return false;
+    }
+    if (answer.response != kPortalGranted) {
+      refused(answer, "choose the pointer");
+      return false;
+    }
+  }
+  {
+    // One monitor, the portal's (or the user's) choice. A remote desktop session cannot be
+    // kept across starts, so no restore token is asked for: the desktop asks at each start.
+    PortalAnswer answer;
+    if (!PortalRequest(
+            kPortalScreenCast, "SelectSources",
+            [&](sd_bus_message* m, const char* token) {
+              return sd_bus_message_append(m, "oa{sv}", portalSession_.c_str(), 4, "handle_token",
+                                           "s", token, "types", "u", kPortalMonitor, "multiple",
+                                           "b", 0, "cursor_mode", "u", kPortalCursorHidden);
+            },
+            kPortalQuickWait, answer, error)) {
+      return false;
+    }
+    if (answer.response != kPortalGranted) {
+      refused(answer, "choose the monitor");
+      return false;
+    }
+  }
+  {
+    // Here the desktop asks the user.
+    PortalAnswer answer;
+    if (!PortalRequest(
+            kPortalRemoteDesktop, "Start",
+            [&](sd_bus_message* m, const char* token) {
+              return sd_bus_message_append(m, "osa{sv}", portalSession_.c_str(), "", 1,
+                                           "handle_token", "s", token);
+            },
+            kPortalPromptWait, answer, error)) {
+      if (error.rfind("the desktop portal gave no answer", 0) == 0) {
+        error = "nobody answered the desktop's prompt to share the screen within 2 minutes";
+      }
+      return false;
+    }
+    if (answer.response != kPortalGranted) {
+      refused(answer, "start sharing the screen");
+      return false;
+    }
+    started_ = true;
+    sd_bus_message* m = answer.message.get();
+    std::uint32_t devices = 0;
+    if (EnterPortalResult(m, "devices", "u")) sd_bus_message_read(m, "u", &devices);
+    if ((devices & kPortalPointer) == 0) {
+      error = "the desktop shares the screen but not the pointer; allow remote control when it "
+              "asks";
+      return false;
+    }
+    if (!EnterPortalResult(m, "streams", "a(ua{sv})") ||
+        sd_bus_message_enter_container(m, 'a', "(ua{sv})") <= 0 ||
+        sd_bus_message_enter_container(m, 'r', "ua{sv}") <= 0 ||
+        sd_bus_message_read(m, "u", &node_) <= 0) {
+      error = "the desktop shares no screen (its answer names no stream)";
+      return false;
+    }
+    nodeKnown_ = true;
+  }
+  {
+    BusError e;
+    sd_bus_message* reply = nullptr;
+    const int r = sd_bus_call_method(bus_, kPortalName, kPortalPath, kPortalScreenCast,
+                                     "OpenPipeWireRemote", &e.error, &reply, "oa{sv}",
+                                     portalSession_.c_str(), 0);
+    Message hold(reply);
+    int fd = -1;
+    if (r < 0 || sd_bus_message_read(reply, "h", &fd) <= 0 || fd < 0) {
+      error = "the desktop portal gave no connection to the screen cast's frames: ";
+      error += e.Text(r);
+      return false;
+    }
+    // The message owns the one it carries.
+    pipewireFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (pipewireFd_ < 0) {
+      error = "cannot keep the connection to the screen cast's frames: ";
+      error += std::strerror(errno);
+      return false;
+    }
+  }
+  return StartStream(error);
+}
+
 bool WaylandSession::StartStream(std::string& error) {
   static std::once_flag pipewireReady;
   std::call_once(pipewireReady, [] { pw_init(nullptr, nullptr); });
@@ -487,7 +860,13 @@ bool WaylandSession::StartStream(std::string& error) {
   }
   pw_thread_loop_lock(loop_);
   context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-  core_ = context_ != nullptr ? pw_context_connect(context_, nullptr, 0) : nullptr;
+  if (context_ != nullptr && pipewireFd_ >= 0) {
+    // PipeWire takes the portal's connection over, and closes it in the end.
+    core_ = pw_context_connect_fd(context_, pipewireFd_, nullptr, 0);
+    pipewireFd_ = -1;
+  } else if (context_ != nullptr) {
+    core_ = pw_context_connect(context_, nullptr, 0);
+  }
   if (core_ == nullptr) {
     pw_thread_loop_unlock(loop_);
     error = "PipeWire does not answer (";
@@ -569,13 +948,14 @@ bool WaylandSession::StartStream(std::string& error) {
   lock.unlock();
   // The warm-up the first press needs: the pointer to the middle, then a moment.
   pointer_ = PortPoint{width / 2, height / 2};
-  CallSession("NotifyPointerMotionAbsolute", "sdd", streamPath_.c_str(),
-              static_cast<double>(pointer_.x), static_cast<double>(pointer_.y));
+  SendMotion(pointer_.x, pointer_.y);
   std::this_thread::sleep_for(kWarmUp);
   return true;
 }
 
 void WaylandSession::Close() {
+  // Taken before the stream goes: its end, which this brings about, is no loss of the session.
+  const bool endSession = !lost_;
   if (loop_ != nullptr) pw_thread_loop_stop(loop_);
   if (stream_ != nullptr) {
     pw_stream_destroy(stream_);
@@ -593,12 +973,21 @@ void WaylandSession::Close() {
     pw_thread_loop_destroy(loop_);
     loop_ = nullptr;
   }
+  if (pipewireFd_ >= 0) {
+    close(pipewireFd_);
+    pipewireFd_ = -1;
+  }
   std::scoped_lock lock(busMutex_);
   if (bus_ == nullptr) return;
-  if (!rdSession_.empty() && !lost_ && sd_bus_is_open(bus_) > 0) {
-    // Stopping the remote desktop session ends its screen cast too.
-    sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(), kRemoteDesktopSession,
-                       "Stop", nullptr, nullptr, "");
+  if (endSession && sd_bus_is_open(bus_) > 0) {
+    // Ending the remote desktop session ends its screen cast too.
+    if (route_ == WaylandRoute::kPortal && !portalSession_.empty()) {
+      sd_bus_call_method(bus_, kPortalName, portalSession_.c_str(), kPortalSession, "Close",
+                         nullptr, nullptr, "");
+    } else if (route_ == WaylandRoute::kMutter && !rdSession_.empty()) {
+      sd_bus_call_method(bus_, kRemoteDesktopName, rdSession_.c_str(), kRemoteDesktopSession,
+                         "Stop", nullptr, nullptr, "");
+    }
   }
   addedSlot_ = sd_bus_slot_unref(addedSlot_);
   closedSlot_ = sd_bus_slot_unref(closedSlot_);
@@ -609,18 +998,13 @@ void WaylandSession::Close() {
 void WaylandSession::MovePointer(std::int32_t x, std::int32_t y) {
   std::scoped_lock lock(busMutex_);
   if (lost_) return;
-  if (CallSession("NotifyPointerMotionAbsolute", "sdd", streamPath_.c_str(),
-                  static_cast<double>(x), static_cast<double>(y))) {
-    pointer_ = PortPoint{x, y};
-  }
+  if (SendMotion(x, y)) pointer_ = PortPoint{x, y};
 }
 
 void WaylandSession::Button(bool pressed) {
   std::scoped_lock lock(busMutex_);
   if (lost_) return;
-  if (CallSession("NotifyPointerButton", "ib", kLeftButton, pressed ? 1 : 0) && !pressed) {
-    NoteClick();
-  }
+  if (SendButton(pressed) && !pressed) NoteClick();
 }
 
 bool WaylandSession::Lost() {
@@ -645,10 +1029,37 @@ WaylandDesktop::WaylandDesktop(std::shared_ptr<WaylandSession> session)
 
 WaylandDesktop::~WaylandDesktop() = default;
 
-std::unique_ptr<WaylandDesktop> WaylandDesktop::OpenMutter(std::string& error) {
+std::unique_ptr<WaylandDesktop> WaylandDesktop::Open(WaylandRoute route, std::string& error) {
+  if (route != WaylandRoute::kMutter) {
+    auto session = std::make_shared<WaylandSession>();
+    bool noPortal = false;
+    if (session->OpenPortal(error, noPortal)) {
+      return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(std::move(session)));
+    }
+    // Mutter's interfaces only where there is no portal to ask: never past a refusal.
+    if (route == WaylandRoute::kPortal || !noPortal) return nullptr;
+  }
+  const std::string portalError = route == WaylandRoute::kAuto ? error + "; " : std::string();
   auto session = std::make_shared<WaylandSession>();
-  if (!session->Open(error)) return nullptr;
+  if (!session->OpenMutter(error)) {
+    error = portalError + error;
+    return nullptr;
+  }
   return std::unique_ptr<WaylandDesktop>(new WaylandDesktop(std::move(session)));
+}
+
+WaylandRoute WaylandDesktop::Route() const { return session_->Route(); }
+
+const char* WaylandDesktop::RouteName(WaylandRoute route) {
+  switch (route) {
+    case WaylandRoute::kPortal:
+      return "the desktop portal";
+    case WaylandRoute::kMutter:
+      return "mutter's screen cast and remote desktop";
+    case WaylandRoute::kAuto:
+      break;
+  }
+  return "the desktop portal, else mutter's screen cast and remote desktop";
 }
 
 std::unique_ptr<WaylandDesktop> WaylandDesktop::Share() const {

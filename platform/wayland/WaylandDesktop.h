@@ -1,7 +1,12 @@
 // The desktop port on a Wayland desktop, through the compositor's screen cast and remote
-// desktop. This one opens them directly through mutter's own D-Bus interfaces
-// (org.gnome.Mutter.RemoteDesktop and org.gnome.Mutter.ScreenCast, over sd-bus): one remote
-// desktop session with a screen cast of the primary monitor tied to it.
+// desktop: one remote desktop session with a screen cast of a monitor tied to it. There are two
+// ways to open that session, over sd-bus, and one code path after it:
+// - the desktop portal (org.freedesktop.portal.Desktop, its RemoteDesktop and ScreenCast):
+//   what a user's desktop offers, GNOME's, KDE's or a wlroots one alike. The desktop asks the
+//   user at each start (a remote desktop session cannot be kept across starts) and chooses the
+//   monitor; the frames come through the PipeWire connection the portal hands over.
+// - mutter's own interfaces (org.gnome.Mutter.RemoteDesktop and org.gnome.Mutter.ScreenCast),
+//   where the session allows them: a headless mutter, or a GNOME session that permits it.
 //
 // Wayland gives a client no list of other clients' windows, no classes and no titles: the
 // port shows the whole monitor as the one top-level window (id 1, no class, no title, always
@@ -22,12 +27,21 @@ namespace quillon {
 
 class WaylandSession;
 
+// How the session is opened: kAuto tries the portal and, only where no portal is on the bus
+// at all, mutter's interfaces (never after the user refused access at the portal).
+enum class WaylandRoute { kAuto, kPortal, kMutter };
+
 class WaylandDesktop : public DesktopPort {
  public:
-  // Opens a session on the session bus ($DBUS_SESSION_BUS_ADDRESS) and PipeWire
-  // ($XDG_RUNTIME_DIR/pipewire-0 or $PIPEWIRE_REMOTE), and waits for the first frame. Null,
-  // with what is missing and what to do in `error`, when that fails.
-  static std::unique_ptr<WaylandDesktop> OpenMutter(std::string& error);
+  // Opens a session on the session bus ($DBUS_SESSION_BUS_ADDRESS) and its PipeWire stream
+  // (through the portal's connection, or $XDG_RUNTIME_DIR/pipewire-0 or $PIPEWIRE_REMOTE), and
+  // waits for the first frame. Null, with what is missing and what to do in `error`, when that
+  // fails.
+  static std::unique_ptr<WaylandDesktop> Open(WaylandRoute route, std::string& error);
+  // The way this session was opened (never kAuto), and in words: "the desktop portal" or
+  // "mutter's screen cast and remote desktop".
+  WaylandRoute Route() const;
+  static const char* RouteName(WaylandRoute route);
   // Another port on the same session (for a second thread), sharing its frames and pointer.
   std::unique_ptr<WaylandDesktop> Share() const;
   ~WaylandDesktop() override;

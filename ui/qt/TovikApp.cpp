@@ -42,22 +42,34 @@ int CTovikApp::Run(int& argc, char** argv) {
       break;
   }
   std::string error;
-  // The monitor thread's own connection to the desktop.
-  std::unique_ptr<DesktopPort> port = CreateNativeDesktopPort(error);
+  // The monitor thread's own connection to the desktop: X11's, or on a Wayland session its
+  // screen cast and remote desktop.
+  const DesktopBackend backend = ChosenDesktopBackend(options.backend, "");
+  std::unique_ptr<DesktopPort> port = OpenDesktopPort(backend, "", error);
   if (!port) {
     PrintMessage(stderr, "quillon", "cannot use the desktop: " + error);
     return 1;
+  }
+  if (const std::string route = DesktopRouteText(*port); !route.empty()) {
+    std::fprintf(stderr, "quillon: on the Wayland desktop's screen, %s\n", route.c_str());
   }
   // One player per user and display: two would click into each other's hands.
   PlayerGuard::Outcome outcome = PlayerGuard::Outcome::kFailed;
   PlayerGuard::Holder holder;
   std::string guardError;
-  std::unique_ptr<PlayerGuard> guard = ClaimPlayerGuard("", "quillon", outcome, holder, guardError);
+  std::unique_ptr<PlayerGuard> guard =
+      ClaimDesktopPlayerGuard(backend, "", "quillon", outcome, holder, guardError);
   if (outcome == PlayerGuard::Outcome::kAlreadyRunning) {
     if (holder.program == "quillon-play") {
       std::fprintf(stderr,
                    "quillon: quillon-play is playing for this user on this display; stop it "
                    "first (Ctrl-C in its terminal)\n");
+      return 0;
+    }
+    if (IsWaylandBackend(backend)) {
+      // Wayland lets no program raise another's window.
+      std::fprintf(stderr, "quillon: already running for this user on this desktop; its window "
+                           "is among your open windows\n");
       return 0;
     }
     if (holder.window != 0) port->BringToFront(holder.window);

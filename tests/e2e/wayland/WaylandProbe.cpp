@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
   std::string error;
-  std::unique_ptr<WaylandDesktop> port = WaylandDesktop::OpenMutter(error);
+  std::unique_ptr<WaylandDesktop> port = WaylandDesktop::Open(quillon::WaylandRoute::kMutter, error);
   if (!port) {
     std::fprintf(stderr, "quillon-wayland-probe: %s\n", error.c_str());
     return 1;

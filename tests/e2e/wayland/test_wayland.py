@@ -10,6 +10,7 @@ their environment.
 import argparse
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -19,7 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "play"))
 from quillon_e2e import (E2EError, Picture, Workdir, hold_advice, kill_tree,  # noqa: E402
                          read_hand_log, wait_for)
-from session import find_binary  # noqa: E402
+from session import (CLOSED_TICKER_URL, button_picture, find_binary,  # noqa: E402
+                     write_settings)
 
 BUILD_DIR = None
 
@@ -107,6 +109,62 @@ class WaylandTest(unittest.TestCase):
                 "--history", "none", "--hands", str(hands)] + list(args)
         return self.spawn(argv, log, env=without_x(os.environ))
 
+    def start_portal(self, *args):
+        """The test portal (portal_service.py) on the session's bus, run by Debian's Python,
+        whose D-Bus bindings it needs."""
+        calls = os.path.join(self.work.path, "portal.log")
+        portal = self.spawn(["/usr/bin/python3", os.path.join(HERE, "portal_service.py"),
+                             "--log", calls] + list(args), "portal.out")
+        wait_for("the test portal on the session bus",
+                 lambda: (os.path.exists(calls) and "ready" in self.log("portal.log"))
+                 or portal.poll() is not None, timeout=30, interval=0.1)
+        self.assertIsNone(portal.poll(), self.log("portal.out"))
+        return portal
+
+    def move_table(self, x, y):
+        """Moves the table's frame (an X window under Xwayland) to (x, y) of the monitor."""
+        tree = subprocess.run(["xwininfo", "-tree", "-id", self.canvas_window()],
+                              capture_output=True, text=True, check=True).stdout
+        # The canvas's parent is the table's own top-level window; the compositor moves its
+        # frame with it.
+        frame = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+        subprocess.run(["xdotool", "windowmove", frame, str(x), str(y)], check=True)
+
+    def start_window(self, log="quillon.log"):
+        """The assistant from a private copy with its settings beside it, on Wayland only:
+        Qt's Wayland platform and no X display in its environment."""
+        app_dir = os.path.join(self.work.path, "app")
+        binary = os.path.join(app_dir, "quillon")
+        if not os.path.exists(binary):
+            os.makedirs(app_dir)
+            program = find_binary(BUILD_DIR, "quillon")
+            shutil.copy2(program, binary)
+            for module in ("libquillon-sound.so", "quillon-fetch"):
+                beside = os.path.join(os.path.dirname(program), module)
+                if os.path.exists(beside):
+                    shutil.copy2(beside, app_dir)
+            write_settings(os.path.join(app_dir, "Brisolt.ini"), PlaySpeed=0,
+                           PlaySoundOnStart2=0)
+        env = without_x(os.environ)
+        env["QT_QPA_PLATFORM"] = "wayland"
+        return self.spawn([binary, "--history", "none", "--ticker-url", CLOSED_TICKER_URL],
+                          log, env=env)
+
+    def click(self, x, y):
+        """A click at pixel (x, y) of the monitor, through the compositor's remote desktop."""
+        r = subprocess.run([find_binary(BUILD_DIR, "quillon-wayland-probe"), "click", str(x),
+                            str(y)], env=without_x(os.environ), capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def find_on_screen(self, picture):
+        """The centre of `picture` where the monitor shows it, or None."""
+        hits = self.screen_shot("monitor.ppm").find(picture)
+        if not hits:
+            return None
+        x, y = hits[0]
+        return x + picture.width // 2, y + picture.height // 2
+
     def assertHoldsFollowAdvice(self, hands):
         advice = hold_advice(find_binary(BUILD_DIR, "quillon-hold"), [h["dealt"] for h in hands])
         self.assertEqual(len(advice), len(hands))
@@ -155,7 +213,11 @@ class WaylandTest(unittest.TestCase):
                  lambda: "AwaitingBet" in self.log("watch.log") or watch.poll() is not None,
                  timeout=60, interval=0.2)
         self.assertIsNone(watch.poll(), self.log("watch.log"))
-        self.assertIn("watching the Wayland desktop's screen", self.log("watch.log"))
+        self.assertIn("watching the Wayland desktop's screen (through mutter's screen cast and "
+                      "remote desktop)", self.log("watch.log"))
+        # No window list on Wayland: the game is found on the screen itself.
+        self.assertRegex(self.log("watch.log"),
+                         r"found by picture on the screen at canvas origin \d+,\d+\n")
         play = self.play(4)  # no --backend: no DISPLAY and a WAYLAND_DISPLAY mean Wayland
         self.assertEqual(play.wait(timeout=300), 0, self.log("play.log"))
         hands = read_hand_log(self.hand_log)
@@ -172,6 +234,78 @@ class WaylandTest(unittest.TestCase):
         watch.send_signal(signal.SIGINT)
         self.assertEqual(watch.wait(timeout=30), 0)
 
+    def test_PlaysThroughThePortal(self):
+        self.start_table(35)
+        self.start_portal()
+        play = self.play(5)  # the session's own desktop: the portal is asked before mutter
+        self.assertEqual(play.wait(timeout=300), 0, self.log("play.log"))
+        out = self.log("play.log")
+        self.assertIn("on the Wayland desktop's screen, through the desktop portal", out)
+        self.assertIn("stopped after 5 hands: the hands asked for are played", out)
+        hands = read_hand_log(self.hand_log)
+        self.assertEqual([h["hand"] for h in hands], list(range(1, 6)))
+        self.assertHoldsFollowAdvice(hands)
+        # The portal was asked for the pointer and one monitor without the cursor, granted,
+        # handed over the frames' connection, and its session was closed at the end.
+        calls = self.log("portal.log").splitlines()
+        self.assertEqual([c.split()[0] for c in calls],
+                         ["ready", "CreateSession", "SelectDevices", "SelectSources", "Start",
+                          "OpenPipeWireRemote", "Close"], calls)
+        self.assertIn("SelectDevices 2", calls)
+        self.assertIn("SelectSources 1 cursor 1", calls)
+
+    def test_AccessRefusedAtThePortalIsSaid(self):
+        self.start_table(36)
+        self.start_portal("--refuse")
+        play = self.play(1)
+        self.assertEqual(play.wait(timeout=60), 1, self.log("play.log"))
+        out = self.log("play.log")
+        self.assertIn("access to the screen and the pointer was refused at the desktop's "
+                      "prompt; allow screen sharing and remote control when the desktop asks, "
+                      "or log in to an X11 session", out)
+        # A refusal is final: mutter's own interfaces are not tried behind the user's back.
+        self.assertNotIn("on the Wayland desktop's screen", out)
+        self.assertNotIn("Mutter", out)
+        self.assertEqual(read_hand_log(self.hand_log) if os.path.exists(self.hand_log) else [],
+                         [])
+        self.assertIn("Start refused", self.log("portal.log"))
+
+    def test_TheWindowPlaysOnWayland(self):
+        self.start_table(37)
+        # The table to the right, so that the compositor places the window beside it.
+        self.move_table(470, 0)
+        window = self.start_window()
+        wait_for("the window on the Wayland desktop",
+                 lambda: "on the Wayland desktop's screen" in self.log("quillon.log")
+                 or window.poll() is not None, timeout=60, interval=0.2)
+        self.assertIsNone(window.poll(), self.log("quillon.log"))
+        start = wait_for("the START button on the monitor",
+                         lambda: self.find_on_screen(button_picture("START", "U"))
+                         or self.find_on_screen(button_picture("START", "F"))
+                         or window.poll() is not None, timeout=60, interval=0.5)
+        self.assertIsNone(window.poll(), self.log("quillon.log"))
+        self.click(*start)
+        wait_for("five hands played by the window",
+                 lambda: len(read_hand_log(self.hand_log)) >= 5 if os.path.exists(self.hand_log)
+                 else window.poll() is not None, timeout=300, interval=0.5)
+        self.assertIsNone(window.poll(), self.log("quillon.log"))
+        shutil.copy(os.path.join(self.work.path, "monitor.ppm"),
+                    os.path.join(self.work.path, "before-play.ppm"))
+        self.screen_shot("playing.ppm")
+        hands = read_hand_log(self.hand_log)
+        self.assertHoldsFollowAdvice(hands)
+
+        # One player per desktop without X: a second window and a terminal player both
+        # find the first one and leave.
+        second = self.start_window(log="second.log")
+        self.assertEqual(second.wait(timeout=60), 0, self.log("second.log"))
+        self.assertIn("already running for this user on this desktop", self.log("second.log"))
+        player = self.play(1)
+        self.assertEqual(player.wait(timeout=60), 1, self.log("play.log"))
+        self.assertIn("quillon is already playing for this user on this display; not starting",
+                      self.log("play.log"))
+        self.assertIsNone(window.poll(), self.log("quillon.log"))
+
     def test_NoScreenCastInterfaceIsAClearError(self):
         # A session bus of its own, where no compositor answers.
         r = subprocess.run(["dbus-run-session", "--", find_binary(BUILD_DIR, "quillon-play"),
@@ -179,6 +313,9 @@ class WaylandTest(unittest.TestCase):
                             "none", "--hands", "1"], env=without_x(os.environ),
                            capture_output=True, text=True, timeout=60)
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        # Neither the portal nor mutter is there, and both are named.
+        self.assertIn("no desktop portal with a remote desktop (org.freedesktop.portal.Desktop) "
+                      "answers", r.stderr)
         self.assertIn("remote desktop interface (org.gnome.Mutter.RemoteDesktop) does not answer",
                       r.stderr)
         self.assertIn("log in to an X11 session", r.stderr)

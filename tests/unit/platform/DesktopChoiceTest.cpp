@@ -8,11 +8,21 @@ namespace {
 
 TEST(DesktopChoice, BackendNames) {
   DesktopBackend backend = DesktopBackend::kAuto;
-  EXPECT_TRUE(ParseDesktopBackend("x11", backend));
-  EXPECT_EQ(backend, DesktopBackend::kX11);
-  EXPECT_TRUE(ParseDesktopBackend("wayland", backend));
-  EXPECT_EQ(backend, DesktopBackend::kWayland);
-  for (const char* bad : {"", "X11", "auto", "wayland ", "w"}) {
+  const struct {
+    const char* text;
+    DesktopBackend backend;
+    bool wayland;
+  } names[] = {{"x11", DesktopBackend::kX11, false},
+               {"wayland", DesktopBackend::kWayland, true},
+               {"wayland-portal", DesktopBackend::kWaylandPortal, true},
+               {"wayland-mutter", DesktopBackend::kWaylandMutter, true}};
+  for (const auto& name : names) {
+    EXPECT_TRUE(ParseDesktopBackend(name.text, backend)) << name.text;
+    EXPECT_EQ(backend, name.backend) << name.text;
+    EXPECT_STREQ(DesktopBackendName(backend), name.text);
+    EXPECT_EQ(IsWaylandBackend(backend), name.wayland) << name.text;
+  }
+  for (const char* bad : {"", "X11", "auto", "wayland ", "w", "wayland-", "portal"}) {
     backend = DesktopBackend::kX11;
     EXPECT_FALSE(ParseDesktopBackend(bad, backend)) << bad;
     EXPECT_EQ(backend, DesktopBackend::kX11) << bad;

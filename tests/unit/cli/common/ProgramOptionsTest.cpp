@@ -125,6 +125,9 @@ TEST(AssistantCommandLine, ToolkitOptionsPassAndOthersAreRefused) {
       {{"--history", ""}, AssistantCommand::kError, "--history needs a file, or none"},
       {{"--ticker-url"}, AssistantCommand::kError, "--ticker-url needs an address"},
       {{"--ticker-url", ""}, AssistantCommand::kError, "--ticker-url needs an address"},
+      {{"--backend", "wayland", "-reverse"}, AssistantCommand::kRun, ""},
+      {{"--backend"}, AssistantCommand::kError, "--backend needs x11, wayland"},
+      {{"--backend", "gnome"}, AssistantCommand::kError, "unknown desktop 'gnome'"},
       {{"-reverse", "--bogus"}, AssistantCommand::kError, "unknown option \"--bogus\""},
       {{"-reverse=1"}, AssistantCommand::kError, "unknown option"},
       {{"stray"}, AssistantCommand::kError, "unexpected argument \"stray\""},
@@ -146,9 +149,13 @@ TEST(AssistantCommandLine, ToolkitOptionsPassAndOthersAreRefused) {
             AssistantCommand::kRun);
   EXPECT_EQ(options.tickerUrl.value_or(""), "http://127.0.0.1:9/x");
   EXPECT_FALSE(options.history.has_value());
+  EXPECT_EQ(options.backend, DesktopBackend::kAuto);
   ASSERT_EQ(ParseAssistantCommandLine({"--history", "/tmp/my hands.sqlite"}, options, message),
             AssistantCommand::kRun);
   EXPECT_EQ(options.history.value_or(""), "/tmp/my hands.sqlite");
+  ASSERT_EQ(ParseAssistantCommandLine({"--backend", "wayland-portal"}, options, message),
+            AssistantCommand::kRun);
+  EXPECT_EQ(options.backend, DesktopBackend::kWaylandPortal);
 }
 
 // The Win32 front has no toolkit that reads options of its own, and no hand history yet:
@@ -171,6 +178,7 @@ TEST(AssistantCommandLine, Win32FrontRefusesToolkitOptionsAndTakesHistory) {
       {{"--history", "none"}, AssistantCommand::kRun, ""},
       {{"--history"}, AssistantCommand::kError, "--history needs a file, or none"},
       {{"--references"}, AssistantCommand::kError, "--references needs a folder"},
+      {{"--backend", "x11"}, AssistantCommand::kError, "unknown option \"--backend\""},
       {{"stray"}, AssistantCommand::kError, "unexpected argument \"stray\""},
   };
   for (const Case& c : cases) {

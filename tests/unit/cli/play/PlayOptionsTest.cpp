@@ -81,9 +81,10 @@ TEST(PlayOptionsTest, BadArgumentsAreErrorsThatNameTheProblem) {
       {{"--paytable", ""}, "--paytable needs a value"},
       {{"--references"}, "--references needs a value"},
 #ifndef _WIN32
-      {{"--backend"}, "--backend needs x11 or wayland"},
-      {{"--backend", "Wayland"}, "unknown desktop 'Wayland' (x11 or wayland)"},
-      {{"--backend", ""}, "unknown desktop '' (x11 or wayland)"},
+      {{"--backend"}, "--backend needs x11, wayland, wayland-portal or wayland-mutter"},
+      {{"--backend", "Wayland"},
+       "unknown desktop 'Wayland' (x11, wayland, wayland-portal or wayland-mutter)"},
+      {{"--backend", ""}, "unknown desktop '' (x11, wayland, wayland-portal or wayland-mutter)"},
 #else
       {{"--backend", "x11"}, "unknown option '--backend'"},
 #endif
