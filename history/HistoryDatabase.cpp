@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 namespace quillon::history {
 namespace {
@@ -129,6 +130,24 @@ std::string UtcNow() {
 
 std::unique_ptr<HistoryDatabase> HistoryDatabase::Open(const fs::path& file, Mode mode,
                                                        std::string& error, int version) {
+  // SQLite answers "database is locked" at once, without its busy wait, where waiting could
+  // deadlock: a connection that read the file wants its write lock while another holds it
+  // (making the file a write-ahead log as another program writes, or two programs opening
+  // one history at the same moment). The other lets go soon: open again until the same
+  // time has passed that a locked write waits.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    bool busy = false;
+    std::unique_ptr<HistoryDatabase> db = OpenOnce(file, mode, error, version, busy);
+    if (db || !busy || std::chrono::steady_clock::now() >= deadline) return db;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+std::unique_ptr<HistoryDatabase> HistoryDatabase::OpenOnce(const fs::path& file, Mode mode,
+                                                           std::string& error, int version,
+                                                           bool& busy) {
   std::error_code ec;
   const bool exists = fs::exists(fs::symlink_status(file, ec));
   if (mode == Mode::kRead && !exists) {
@@ -152,6 +171,14 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::Open(const fs::path& file, Mod
     readOnly = true;
   }
   std::unique_ptr<HistoryDatabase> db(new HistoryDatabase(raw));
+  // Whether the open failed on a lock: noted on the way out, before the connection closes.
+  struct BusyNote {
+    sqlite3* raw;
+    bool& busy;
+    ~BusyNote() {
+      if (raw != nullptr) busy = (sqlite3_errcode(raw) & 0xff) == SQLITE_BUSY;
+    }
+  } busyNote{raw, busy};
   if (rc != SQLITE_OK) {
     error = raw != nullptr ? db->Message() : "out of memory";
     return nullptr;

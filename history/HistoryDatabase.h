@@ -79,6 +79,9 @@ class HistoryDatabase {
 
  private:
   explicit HistoryDatabase(sqlite3* db) : db_(db) {}
+  // One try of Open; `busy` tells whether it failed on a lock another connection held.
+  static std::unique_ptr<HistoryDatabase> OpenOnce(const std::filesystem::path& file, Mode mode,
+                                                   std::string& error, int version, bool& busy);
   bool Migrate(int target, std::string& error);
   bool Exec(const char* sql, std::string& error);
   // Ends the open transaction without its changes; false, for `return RollBack();`.

@@ -210,6 +210,31 @@ TEST_F(HistoryDatabaseTest, AFullDiskGivesOneMessageAndKeepsTryingEachHand) {
   EXPECT_EQ(Query(file_, "PRAGMA integrity_check"), "ok\n");
 }
 
+// Another program holds the write lock of a history that is not a write-ahead log (as one
+// made by hand, or restored from a copy, may be) while this one opens it to record: the open
+// waits for the lock instead of giving up at once.
+TEST_F(HistoryDatabaseTest, OpeningWaitsForAnotherProgramsWriteLock) {
+  ASSERT_TRUE(Record(file_, {kPair}).empty());
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.string().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE; BEGIN IMMEDIATE", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(Query(file_, "PRAGMA journal_mode"), "delete\n");
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  });
+  std::string error;
+  auto db = HistoryDatabase::Open(file_, HistoryDatabase::Mode::kRecord, error);
+  release.join();
+  EXPECT_NE(db, nullptr) << error;
+  db.reset();
+  EXPECT_EQ(Query(file_, "PRAGMA journal_mode"), "wal\n");
+  EXPECT_EQ(Query(file_, "SELECT count(*) FROM hands"), "1\n");
+}
+
 TEST_F(HistoryDatabaseTest, TwoWritersAtOnceBothKeepEveryHand) {
   constexpr int kHands = 300;
   std::vector<std::string> messages[2];
