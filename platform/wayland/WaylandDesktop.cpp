@@ -292,8 +292,8 @@ class WaylandSession {
                      std::chrono::seconds wait, PortalAnswer& answer, std::string& error,
                      bool* noService = nullptr);
   // Follows the signals that say the session ended: `closedPath`'s Closed on `closedInterface`,
-  // and `owner` leaving the bus.
-  bool FollowEnd(const char* closedPath, const char* closedInterface, const char* owner);
+  // and `owner` leaving the bus. Negative (an errno) when it cannot.
+  int FollowEnd(const char* closedPath, const char* closedInterface, const char* owner);
   void MarkLost(const std::string& why) {
     if (!lost_.exchange(true)) {
       std::scoped_lock lock(reasonMutex_);
@@ -491,8 +491,8 @@ bool WaylandSession::OpenBus(std::string& error) {
   return true;
 }
 
-bool WaylandSession::FollowEnd(const char* closedPath, const char* closedInterface,
-                               const char* owner) {
+int WaylandSession::FollowEnd(const char* closedPath, const char* closedInterface,
+                              const char* owner) {
   ownerName_ = owner;
   int r = sd_bus_match_signal(bus_, &closedSlot_, nullptr, closedPath, closedInterface, "Closed",
                               &WaylandSession::OnClosed, this);
@@ -505,7 +505,7 @@ bool WaylandSession::FollowEnd(const char* closedPath, const char* closedInterfa
     rule += "'";
     r = sd_bus_add_match(bus_, &ownerSlot_, rule.c_str(), &WaylandSession::OnOwnerChanged, this);
   }
-  return r >= 0;
+  return r;
 }
 
 bool WaylandSession::OpenMutter(std::string& error) {
@@ -580,7 +580,8 @@ bool WaylandSession::OpenMutter(std::string& error) {
   }
   r = sd_bus_match_signal(bus_, &addedSlot_, nullptr, streamPath_.c_str(), kScreenCastStream,
                           "PipeWireStreamAdded", &WaylandSession::OnStreamAdded, this);
-  if (r < 0 || !FollowEnd(rdSession_.c_str(), kRemoteDesktopSession, kRemoteDesktopName)) {
+  if (r >= 0) r = FollowEnd(rdSession_.c_str(), kRemoteDesktopSession, kRemoteDesktopName);
+  if (r < 0) {
     error = "cannot follow the screen cast's signals on the session bus: ";
     error += std::strerror(-r);
     return false;
@@ -723,16 +724,27 @@ bool WaylandSession::OpenPortal(std::string& error, bool& noPortal) {
       error += ")";
     }
   };
+  // One request of the portal, answered and granted; false, with `error`, otherwise.
+  const auto ask = [&](const char* interface, const char* member, const char* what,
+                       const std::function<int(sd_bus_message*, const char* token)>& append,
+                       std::chrono::seconds wait, PortalAnswer& answer, bool* noService) {
+    if (!PortalRequest(interface, member, append, wait, answer, error, noService)) return false;
+    if (answer.response != kPortalGranted) {
+      refused(answer, what);
+      return false;
+    }
+    return true;
+  };
   {
     PortalAnswer answer;
     const std::string sessionToken = "quillon" + std::to_string(++tokens_);
-    if (!PortalRequest(
-            kPortalRemoteDesktop, "CreateSession",
+    if (!ask(
+            kPortalRemoteDesktop, "CreateSession", "open a remote desktop session",
             [&](sd_bus_message* m, const char* token) {
               return sd_bus_message_append(m, "a{sv}", 2, "handle_token", "s", token,
                                            "session_handle_token", "s", sessionToken.c_str());
             },
-            kPortalQuickWait, answer, error, &noPortal)) {
+            kPortalQuickWait, answer, &noPortal)) {
       if (noPortal) {
         const std::string why = error.substr(error.find(" failed: ") + 9);
         error = "no desktop portal with a remote desktop (";
@@ -741,32 +753,24 @@ bool WaylandSession::OpenPortal(std::string& error, bool& noPortal) {
       }
       return false;
     }
-    if (answer.response != kPortalGranted) {
-      refused(answer, "open a remote desktop session");
-      return false;
-    }
     if (!PortalPathResult(answer.message.get(), "session_handle", portalSession_)) {
       error = "the desktop portal made a session but did not name it";
       return false;
     }
   }
-  if (!FollowEnd(portalSession_.c_str(), kPortalSession, kPortalName)) {
+  if (FollowEnd(portalSession_.c_str(), kPortalSession, kPortalName) < 0) {
     error = "cannot follow the desktop portal's signals on the session bus";
     return false;
   }
   {
     PortalAnswer answer;
-    if (!PortalRequest(
-            kPortalRemoteDesktop, "SelectDevices",
+    if (!ask(
+            kPortalRemoteDesktop, "SelectDevices", "choose the pointer",
             [&](sd_bus_message* m, const char* token) {
               return sd_bus_message_append(m, "oa{sv}", portalSession_.c_str(), 2, "handle_token",
                                            "s", token, "types", "u", kPortalPointer);
             },
-            kPortalQuickWait, answer, error)) {
-      return false;
-    }
-    if (answer.response != kPortalGranted) {
-      refused(answer, "choose the pointer");
+            kPortalQuickWait, answer, nullptr)) {
       return false;
     }
   }
@@ -774,38 +778,30 @@ bool WaylandSession::OpenPortal(std::string& error, bool& noPortal) {
     // One monitor, the portal's (or the user's) choice. A remote desktop session cannot be
     // kept across starts, so no restore token is asked for: the desktop asks at each start.
     PortalAnswer answer;
-    if (!PortalRequest(
-            kPortalScreenCast, "SelectSources",
+    if (!ask(
+            kPortalScreenCast, "SelectSources", "choose the monitor",
             [&](sd_bus_message* m, const char* token) {
               return sd_bus_message_append(m, "oa{sv}", portalSession_.c_str(), 4, "handle_token",
                                            "s", token, "types", "u", kPortalMonitor, "multiple",
                                            "b", 0, "cursor_mode", "u", kPortalCursorHidden);
             },
-            kPortalQuickWait, answer, error)) {
-      return false;
-    }
-    if (answer.response != kPortalGranted) {
-      refused(answer, "choose the monitor");
+            kPortalQuickWait, answer, nullptr)) {
       return false;
     }
   }
   {
     // Here the desktop asks the user.
     PortalAnswer answer;
-    if (!PortalRequest(
-            kPortalRemoteDesktop, "Start",
+    if (!ask(
+            kPortalRemoteDesktop, "Start", "start sharing the screen",
             [&](sd_bus_message* m, const char* token) {
               return sd_bus_message_append(m, "osa{sv}", portalSession_.c_str(), "", 1,
                                            "handle_token", "s", token);
             },
-            kPortalPromptWait, answer, error)) {
+            kPortalPromptWait, answer, nullptr)) {
       if (error.rfind("the desktop portal gave no answer", 0) == 0) {
         error = "nobody answered the desktop's prompt to share the screen within 2 minutes";
       }
-      return false;
-    }
-    if (answer.response != kPortalGranted) {
-      refused(answer, "start sharing the screen");
       return false;
     }
     started_ = true;
