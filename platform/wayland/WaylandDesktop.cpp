@@ -283,6 +283,9 @@ class WaylandSession {
     return CallInput("NotifyPointerButton", "ib", kLeftButton, pressed ? 1 : 0);
   }
   bool OpenBus(std::string& error);
+  // Takes in what the bus brings (busMutex_ held) until `done`, the session is lost or `wait`
+  // has passed. False when the bus went away.
+  bool WaitOnBus(std::chrono::milliseconds wait, const std::function<bool()>& done);
   // Calls a portal method that answers later through a request object's Response, and waits
   // up to `wait` for that answer. `append` adds the call's arguments, given the handle token
   // its options must carry. False, with `error` (and `noService` when no portal is there),
@@ -598,19 +601,9 @@ bool WaylandSession::OpenMutter(std::string& error) {
     }
     started_ = true;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kStreamWait;
-  while (!nodeKnown_ && !lost_) {
-    r = sd_bus_process(bus_, nullptr);
-    if (r < 0) {
-      error = "the session bus went away while the screen cast started";
-      return false;
-    }
-    if (r > 0) continue;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    sd_bus_wait(bus_, static_cast<std::uint64_t>(
-                          std::chrono::duration_cast<std::chrono::microseconds>(deadline - now)
-                              .count()));
+  if (!WaitOnBus(kStreamWait, [&] { return nodeKnown_; })) {
+    error = "the session bus went away while the screen cast started";
+    return false;
   }
   if (!nodeKnown_) {
     error = lost_ ? std::string("the compositor closed the session as it started")
@@ -618,6 +611,22 @@ bool WaylandSession::OpenMutter(std::string& error) {
     return false;
   }
   return StartStream(error);
+}
+
+bool WaylandSession::WaitOnBus(std::chrono::milliseconds wait,
+                               const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!done() && !lost_) {
+    const int r = sd_bus_process(bus_, nullptr);
+    if (r < 0) return false;
+    if (r > 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    sd_bus_wait(bus_, static_cast<std::uint64_t>(
+                          std::chrono::duration_cast<std::chrono::microseconds>(deadline - now)
+                              .count()));
+  }
+  return true;
 }
 
 bool WaylandSession::PortalRequest(
@@ -670,19 +679,9 @@ bool WaylandSession::PortalRequest(
       return false;
     }
   }
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!answer.done && !lost_) {
-    r = sd_bus_process(bus_, nullptr);
-    if (r < 0) {
-      error = "the session bus went away while waiting for the desktop portal";
-      return false;
-    }
-    if (r > 0) continue;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    sd_bus_wait(bus_, static_cast<std::uint64_t>(
-                          std::chrono::duration_cast<std::chrono::microseconds>(deadline - now)
-                              .count()));
+  if (!WaitOnBus(wait, [&] { return answer.done; })) {
+    error = "the session bus went away while waiting for the desktop portal";
+    return false;
   }
   if (!answer.done) {
     // Withdraw the question, so that no prompt stays open for nothing.
