@@ -129,7 +129,6 @@ PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settin
     }
     Notification n;
     if (!queue.Take(n, std::chrono::milliseconds(50))) continue;
-    controller.OnMonitorNotify(n.state, n.changed);
 
     if (n.state == HandDealt) monitor.CopySnapshot(lastDealt);
     if (n.state != lastState) {
@@ -145,10 +144,13 @@ PlayResult RunPlay(DesktopPort& monitorPort, DesktopPort& hostPort, const Settin
                    tokens < 0 ? "-" : std::to_string(tokens).c_str());
     }
     std::fflush(out);
+    // The last hand asked for is over: stop before the controller sees this screen, which
+    // would bet and deal the next hand.
     if (limits.hands >= 0 && hands >= limits.hands) {
       result.end = PlayEnd::kHands;
       break;
     }
+    controller.OnMonitorNotify(n.state, n.changed);
     if (!controller.autoplayRunning) {
       result.end = PlayEnd::kAutoplayOff;
       break;

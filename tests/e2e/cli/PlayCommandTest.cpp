@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/GameMonitor.h"
 #include "platform/x11/X11Desktop.h"
 
 #include "tests/support/ChildProcess.h"
@@ -141,6 +142,19 @@ TEST_F(PlayCommandTest, TenHandsAreHeldAsAdvisedThenItStops) {
                              h.dealt[1] + " " + h.dealt[2] + " " + h.dealt[3] + " " + h.dealt[4];
     EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
   }
+  // It stopped between hands: nothing was bet or dealt after the tenth, so the table still
+  // offers DEAL at that hand's bet.
+  std::string error;
+  const auto desktop = X11Desktop::Create(session_.display(), error);
+  ASSERT_TRUE(desktop) << error;
+  CGameMonitor monitor(*desktop);
+  EXPECT_TRUE(test::Eventually(
+      [&] {
+        monitor.Poll();
+        return monitor.state() == ReadyToDeal && monitor.bet() == 3;
+      },
+      10, 100))
+      << "state " << monitor.state() << ", bet " << monitor.bet();
 }
 
 // Best play as AUTOPLAY plays it: the strategy and the pay table from the settings, or from
