@@ -25,15 +25,6 @@
 
 namespace quillon {
 
-// Null, with the reason in `error`, when the desktop cannot be used.
-inline std::unique_ptr<DesktopPort> CreateNativeDesktopPort(std::string& error) {
-#ifdef _WIN32
-  return CreateWin32DesktopPort(error);
-#else
-  return CreateX11DesktopPort(error);
-#endif
-}
-
 // The backend a program opens: `asked` (kAuto: the session's own, see ChooseDesktopBackend)
 // on this environment. On Windows always the Win32 desktop, reported as kAuto.
 inline DesktopBackend ChosenDesktopBackend(DesktopBackend asked, const std::string& display) {
