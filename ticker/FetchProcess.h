@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,31 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
                             std::string& error);
 
 #ifdef _WIN32
+// One run of the download program, followed without a thread of its own: Start() it, then
+// Poll() it (a window's timer, say) until it gives its outcome, the same outcomes, limit and
+// deadline as RunFetchProgram, which is Start() and Poll()s that wait. A run dropped before
+// its outcome kills and reaps the child.
+class FetchRun {
+ public:
+  FetchRun();
+  ~FetchRun();
+  FetchRun(const FetchRun&) = delete;
+  FetchRun& operator=(const FetchRun&) = delete;
+
+  // False when the program cannot be started (kCannotStart), with `error` saying why.
+  bool Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+             unsigned long long maxBytes, std::chrono::milliseconds deadline, std::string& error);
+  // Goes on with the run, waiting at most `wait` (at most a minute) for the child; its outcome
+  // once there is one, the same at every later call.
+  std::optional<FetchResult> Poll(std::chrono::milliseconds wait);
+  // After kDone: all the child wrote (empty after any other outcome).
+  std::string TakeBody();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // `arg` quoted for a Windows command line so that CommandLineToArgvW, and the C runtime's own
 // reading of the command line, give it back unchanged, whatever quotes, backslashes or white
 // space it holds.

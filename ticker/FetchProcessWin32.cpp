@@ -1,7 +1,8 @@
 // Running quillon-fetch.exe on Windows: CreateProcessW with a quoted command line (no shell),
-// standard output through a named pipe that this side reads with overlapped I/O (so that the
-// wait has a deadline), the child in a job that kills it when the job's last handle closes:
-// when the download is given up, and when this program ends with the download still running.
+// standard output through a named pipe that this side reads with overlapped I/O (so that a
+// wait has a deadline, and a window's thread can look in without waiting at all), the child in
+// a job that kills it when the job's last handle closes: when the download is given up, and
+// when this program ends with the download still running.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,11 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   HANDLE get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
+  // Takes over `h` (closing what it held).
+  void Reset(HANDLE h) {
+    Close();
+    h_ = h == INVALID_HANDLE_VALUE ? nullptr : h;
+  }
   void Close() {
     if (h_ != nullptr) CloseHandle(h_);
     h_ = nullptr;
@@ -139,27 +147,124 @@ std::wstring QuotedCommandLineArgument(std::wstring_view arg) {
 
 long long ThisProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 
-FetchResult RunFetchProgram(const std::filesystem::path& program,
-                            const std::vector<std::string>& args, unsigned long long maxBytes,
-                            std::chrono::milliseconds deadline, std::string& body,
-                            std::string& error) {
-  body.clear();
-  const Clock::time_point end = Clock::now() + deadline;
+// One run of the helper, stepped by Poll(): the pipe's pending read, the child and its job.
+struct FetchRun::State {
+  Handle ours;  // our end of the pipe, until the child has closed its own
+  Handle readDone;
+  Handle process;
+  Handle job;
+  OVERLAPPED read{};
+  bool reading = false;  // `read` is under way into `buffer`
+  bool outputClosed = false;
+  char buffer[16384];
+  Clock::time_point end;
+  unsigned long long maxBytes = 0;
+  std::string body;
+  std::optional<FetchResult> outcome;
+
+  ~State() {
+    if (!outcome && process) GiveUp(FetchResult::kFailed);
+  }
+
+  // Calls off the read (it must be over before its buffer goes) and kills and reaps the child.
+  FetchResult GiveUp(FetchResult result) {
+    if (reading) {
+      CancelIoEx(ours.get(), &read);
+      DWORD ignored = 0;
+      GetOverlappedResult(ours.get(), &read, &ignored, TRUE);
+      reading = false;
+    }
+    if (process) KillAndWait(process.get());
+    body.clear();
+    outcome = result;
+    return result;
+  }
+
+  std::optional<FetchResult> Poll(DWORD waitMs) {
+    if (outcome) return outcome;
+    const Clock::time_point waitEnd = std::min(end, Clock::now() + std::chrono::milliseconds(waitMs));
+    while (!outputClosed) {
+      if (!reading) {
+        read = OVERLAPPED{};
+        read.hEvent = readDone.get();
+        ResetEvent(readDone.get());
+        if (!ReadFile(ours.get(), buffer, sizeof buffer, nullptr, &read)) {
+          const DWORD code = GetLastError();
+          if (code == ERROR_BROKEN_PIPE) {  // the child closed its output: it is ending
+            outputClosed = true;
+            break;
+          }
+          if (code != ERROR_IO_PENDING) return GiveUp(FetchResult::kFailed);
+        }
+        reading = true;
+      }
+      DWORD got = 0;
+      if (!GetOverlappedResult(ours.get(), &read, &got, FALSE)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_IO_INCOMPLETE) {
+          if (WaitForSingleObject(readDone.get(), MillisecondsUntil(waitEnd)) == WAIT_OBJECT_0) {
+            continue;
+          }
+          if (Clock::now() >= end) return GiveUp(FetchResult::kTimedOut);
+          return std::nullopt;  // nothing yet; the read stays under way
+        }
+        reading = false;
+        if (code == ERROR_BROKEN_PIPE) {
+          outputClosed = true;
+          break;
+        }
+        if (code != ERROR_OPERATION_ABORTED) return GiveUp(FetchResult::kFailed);
+      }
+      reading = false;
+      if (body.size() + got > maxBytes) return GiveUp(FetchResult::kTooLong);
+      body.append(buffer, got);
+      if (MillisecondsUntil(end) == 0) return GiveUp(FetchResult::kTimedOut);
+    }
+    ours.Close();
+
+    // Its output is closed; it still gets until the deadline to exit.
+    if (WaitForSingleObject(process.get(), MillisecondsUntil(waitEnd)) != WAIT_OBJECT_0) {
+      if (Clock::now() >= end) return GiveUp(FetchResult::kTimedOut);
+      return std::nullopt;
+    }
+    DWORD code = 1;
+    if (GetExitCodeProcess(process.get(), &code) && code == 0) {
+      outcome = FetchResult::kDone;
+    } else {
+      body.clear();
+      outcome = FetchResult::kFailed;
+    }
+    process.Close();
+    job.Close();
+    return outcome;
+  }
+};
+
+FetchRun::FetchRun() = default;
+FetchRun::~FetchRun() = default;
+
+bool FetchRun::Start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     unsigned long long maxBytes, std::chrono::milliseconds deadline,
+                     std::string& error) {
+  state_ = std::make_unique<State>();
+  State& run = *state_;
+  run.end = Clock::now() + deadline;
+  run.maxBytes = maxBytes;
   const auto cannotStart = [&](const std::string& why) {
     error = "cannot start " + program.string() + ": " + why;
-    return FetchResult::kCannotStart;
+    state_.reset();
+    return false;
   };
-
   // Our end of the pipe, read with overlapped I/O; the child's end, inheritable, opened at
   // once so that the pipe is connected before the child runs.
   const std::wstring pipeName = PipeName();
-  Handle ours(CreateNamedPipeW(pipeName.c_str(),
-                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
-                                   FILE_FLAG_FIRST_PIPE_INSTANCE,
-                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
-                                   PIPE_REJECT_REMOTE_CLIENTS,
-                               1, 0, 64 * 1024, 0, nullptr));
-  if (!ours) return cannotStart("cannot make a pipe: " + SystemMessage(GetLastError()));
+  run.ours.Reset(CreateNamedPipeW(pipeName.c_str(),
+                                     PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
+                                         FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                                         PIPE_REJECT_REMOTE_CLIENTS,
+                                     1, 0, 64 * 1024, 0, nullptr));
+  if (!run.ours) return cannotStart("cannot make a pipe: " + SystemMessage(GetLastError()));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   Handle theirs(CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -171,8 +276,8 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
   if (!nullIn || !nullOut) {
     return cannotStart("cannot open the null device: " + SystemMessage(GetLastError()));
   }
-  Handle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!readDone) return cannotStart("cannot make an event: " + SystemMessage(GetLastError()));
+  run.readDone.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!run.readDone) return cannotStart("cannot make an event: " + SystemMessage(GetLastError()));
 
   std::wstring commandLine = QuotedCommandLineArgument(program.wstring());
   for (const std::string& arg : args) {
@@ -197,71 +302,59 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
                       nullptr, nullptr, &startup.StartupInfo, &info)) {
     return cannotStart(SystemMessage(GetLastError()));
   }
-  Handle process(info.hProcess);
+  run.process.Reset(info.hProcess);
   Handle thread(info.hThread);
   // Only the child holds its ends now: end of file comes when it closes its output.
   theirs.Close();
   nullIn.Close();
   nullOut.Close();
 
-  // The job ends the child with the job's last handle, this one: when this function returns
-  // and when this program ends, however it ends. A system that refuses the job (a job of ours
-  // that allows none inside it) still has the child's own watch on its parent.
-  Handle job(CreateJobObjectW(nullptr, nullptr));
-  if (job) {
+  // The job ends the child with the job's last handle, this one: when the run is over or
+  // dropped, and when this program ends, however it ends. A system that refuses the job (a
+  // job of ours that allows none inside it) still has the child's own watch on its parent.
+  run.job.Reset(CreateJobObjectW(nullptr, nullptr));
+  if (run.job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+    if (!SetInformationJobObject(run.job.get(), JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits) ||
-        !AssignProcessToJobObject(job.get(), process.get())) {
-      job.Close();
+        !AssignProcessToJobObject(run.job.get(), run.process.get())) {
+      run.job.Close();
     }
   }
   if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-    KillAndWait(process.get());
-    return cannotStart("cannot resume it: " + SystemMessage(GetLastError()));
+    const std::string why = "cannot resume it: " + SystemMessage(GetLastError());
+    run.GiveUp(FetchResult::kCannotStart);
+    return cannotStart(why);
   }
-  thread.Close();
+  return true;
+}
 
-  const auto giveUp = [&](FetchResult result) {
-    KillAndWait(process.get());
-    body.clear();
-    return result;
-  };
-  char buffer[16384];
-  for (;;) {
-    OVERLAPPED read{};
-    read.hEvent = readDone.get();
-    ResetEvent(readDone.get());
-    if (!ReadFile(ours.get(), buffer, sizeof buffer, nullptr, &read)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_BROKEN_PIPE) break;  // the child closed its output: it is ending
-      if (code != ERROR_IO_PENDING) return giveUp(FetchResult::kFailed);
-      if (WaitForSingleObject(readDone.get(), MillisecondsUntil(end)) != WAIT_OBJECT_0) {
-        // Nothing yet: the read is called off, and must be over before its buffer goes.
-        CancelIoEx(ours.get(), &read);
-      }
-    }
-    DWORD got = 0;
-    if (!GetOverlappedResult(ours.get(), &read, &got, TRUE)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_BROKEN_PIPE) break;
-      if (code != ERROR_OPERATION_ABORTED) return giveUp(FetchResult::kFailed);
-    }
-    if (body.size() + got > maxBytes) return giveUp(FetchResult::kTooLong);
-    body.append(buffer, got);
-    if (MillisecondsUntil(end) == 0) return giveUp(FetchResult::kTimedOut);
-  }
-  ours.Close();
+std::optional<FetchResult> FetchRun::Poll(std::chrono::milliseconds wait) {
+  if (!state_) return FetchResult::kCannotStart;
+  const long long ms = std::clamp<long long>(wait.count(), 0, 60'000);
+  return state_->Poll(static_cast<DWORD>(ms));
+}
 
-  // Its output is closed; it still gets until the deadline to exit.
-  if (WaitForSingleObject(process.get(), MillisecondsUntil(end)) != WAIT_OBJECT_0) {
-    return giveUp(FetchResult::kTimedOut);
-  }
-  DWORD code = 1;
-  if (GetExitCodeProcess(process.get(), &code) && code == 0) return FetchResult::kDone;
+std::string FetchRun::TakeBody() {
+  return state_ ? std::move(state_->body) : std::string();
+}
+
+FetchResult RunFetchProgram(const std::filesystem::path& program,
+                            const std::vector<std::string>& args, unsigned long long maxBytes,
+                            std::chrono::milliseconds deadline, std::string& body,
+                            std::string& error) {
   body.clear();
-  return FetchResult::kFailed;
+  FetchRun run;
+  if (!run.Start(program, args, maxBytes, deadline, error)) return FetchResult::kCannotStart;
+  const Clock::time_point end = Clock::now() + deadline;
+  for (;;) {
+    const std::chrono::milliseconds left(MillisecondsUntil(end));
+    if (const std::optional<FetchResult> result = run.Poll(left)) {
+      body = run.TakeBody();
+      return *result;
+    }
+  }
 }
 
 }  // namespace quillon

@@ -3,8 +3,10 @@
 // thread. No Qt in here; the strip that scrolls the text lives in TickerStrip.h.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,19 @@ class StatusBarTicker {
   // false.
   bool LoadTickerFile(std::string& out);
 
+  // LoadTickerFile in steps, for a caller that follows the helper itself (FetchRun): the
+  // helper's run for `url`, false with `lastError` set when there is nothing to ask for
+  // (`program` is empty when the helper is missing); then the text from the run's outcome,
+  // false with `lastError` set when it failed.
+  struct DownloadPlan {
+    std::filesystem::path program;
+    std::vector<std::string> args;
+    unsigned long long maxBytes = 0;
+    std::chrono::milliseconds deadline{0};
+  };
+  bool PlanDownload(DownloadPlan& plan);
+  bool TakeDownload(bool done, std::string body, std::string& out);
+
   // Cuts `text` into records, five non-empty lines each. Stops at a date-time line that
   // cannot be read and returns false; the records completed before it stay in `records`.
   static bool ParseTickerFile(std::string_view text, std::vector<TickerRecord>& records);
@@ -96,6 +111,10 @@ using TickerHandOver = std::function<void(std::vector<TickerRecord>&&)>;
 // The ticker thread's work: download, parse, hand the records over. Returns the thread's
 // exit code: 0 once the records are handed over, 1 on any failure (text in `lastError`).
 int RunTickerThread(StatusBarTicker* ticker, const TickerHandOver& handOver);
+// Its second half, for a ticker file downloaded by other means: parse `text`, hand the
+// records over. 0 once handed over, 1 when there are none (text in `lastError`).
+int HandOverTickerText(StatusBarTicker& ticker, const std::string& text,
+                       const TickerHandOver& handOver);
 
 // Reads "month/day/year time [AM|PM]" into `out`; false when the line cannot be read.
 bool ParseTickerDateTime(const std::string& line, std::tm& out);

@@ -24,38 +24,48 @@ std::vector<std::string> FetchArguments(const std::string& url, const std::strin
   };
 }
 
-bool StatusBarTicker::LoadTickerFile(std::string& out) {
+bool StatusBarTicker::PlanDownload(DownloadPlan& plan) {
   if (url.empty()) {  // nothing to ask for
     lastError = kTickerDownloadFailed;
     return false;
   }
   // The download library, and the TLS libraries it brings, live in the helper's process and
-  // end with it. Without the helper (missing, cannot start) the download fails as a refused
-  // one would; the first such failure is reported on standard error.
-  const std::filesystem::path program = LocatePrivateProgram(kFetchProgram);
-  std::string body;
-  FetchResult result = FetchResult::kCannotStart;
-  if (!program.empty()) {
-    const char* protocols = allowPlainHttp ? "http,https" : "https";
-    // The helper keeps its own time-outs; this one is for a helper that does not.
-    const std::chrono::milliseconds deadline(static_cast<long long>(connectTimeoutMs) +
-                                             transferTimeoutMs + 2000);
-    std::string error;
-    result = RunFetchProgram(
-        program, FetchArguments(url, protocols, connectTimeoutMs, transferTimeoutMs, maxFileBytes),
-        maxFileBytes, deadline, body, error);
-    if (result == FetchResult::kCannotStart) ReportPrivateProgramFailure(kFetchProgram, error);
-  }
-  if (result != FetchResult::kDone) {
+  // end with it.
+  plan.program = LocatePrivateProgram(kFetchProgram);
+  const char* protocols = allowPlainHttp ? "http,https" : "https";
+  plan.args = FetchArguments(url, protocols, connectTimeoutMs, transferTimeoutMs, maxFileBytes);
+  plan.maxBytes = maxFileBytes;
+  // The helper keeps its own time-outs; this one is for a helper that does not.
+  plan.deadline = std::chrono::milliseconds(static_cast<long long>(connectTimeoutMs) +
+                                            transferTimeoutMs + 2000);
+  return true;
+}
+
+bool StatusBarTicker::TakeDownload(bool done, std::string body, std::string& out) {
+  if (!done) {
     lastError = kTickerDownloadFailed;
     return false;
   }
-
   // The text ends at the first NUL byte, as a C string read from the file would.
   const std::size_t nul = body.find('\0');
   if (nul != std::string::npos) body.resize(nul);
   out = std::move(body);
   return true;
+}
+
+bool StatusBarTicker::LoadTickerFile(std::string& out) {
+  DownloadPlan plan;
+  if (!PlanDownload(plan)) return false;
+  // Without the helper (missing, cannot start) the download fails as a refused one would;
+  // the first such failure is reported on standard error.
+  std::string body;
+  FetchResult result = FetchResult::kCannotStart;
+  if (!plan.program.empty()) {
+    std::string error;
+    result = RunFetchProgram(plan.program, plan.args, plan.maxBytes, plan.deadline, body, error);
+    if (result == FetchResult::kCannotStart) ReportPrivateProgramFailure(kFetchProgram, error);
+  }
+  return TakeDownload(result == FetchResult::kDone, std::move(body), out);
 }
 
 }  // namespace quillon

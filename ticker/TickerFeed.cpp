@@ -194,10 +194,15 @@ int RunTickerThread(StatusBarTicker* ticker, const TickerHandOver& handOver) {
   if (ticker == nullptr) return 1;
   std::string text;
   if (!ticker->LoadTickerFile(text)) return 1;
+  return HandOverTickerText(*ticker, text, handOver);
+}
+
+int HandOverTickerText(StatusBarTicker& ticker, const std::string& text,
+                       const TickerHandOver& handOver) {
   std::vector<TickerRecord> records;
   StatusBarTicker::ParseTickerFile(text, records);
   if (records.empty()) {
-    ticker->lastError = kTickerFileEmpty;
+    ticker.lastError = kTickerFileEmpty;
     return 1;
   }
   if (handOver) handOver(std::move(records));

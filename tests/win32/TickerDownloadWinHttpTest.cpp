@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,7 +238,37 @@ TEST(FetchProcessWin32, EveryWayAHelperCanEndIsAnOutcome) {
       EXPECT_NE(error.find(c.program.string()), std::string::npos) << error;
     }
     EXPECT_TRUE(ChildrenOf(GetCurrentProcessId()).empty());
+
+    // The same run followed as the window follows it, looked at without waiting: the same
+    // outcome and body.
+    SCOPED_TRACE("polled");
+    FetchRun run;
+    std::string startError;
+    std::optional<FetchResult> polled;
+    if (!run.Start(c.program, c.args, c.maxBytes, std::chrono::milliseconds(1500), startError)) {
+      polled = FetchResult::kCannotStart;
+      EXPECT_NE(startError.find(c.program.string()), std::string::npos) << startError;
+    }
+    for (int i = 0; i < 1000 && !polled; ++i) {
+      polled = run.Poll(std::chrono::milliseconds(0));
+      if (!polled) Sleep(10);
+    }
+    ASSERT_TRUE(polled.has_value());
+    EXPECT_EQ(*polled, c.result);
+    EXPECT_EQ(run.Poll(std::chrono::milliseconds(0)), polled) << "an outcome stays";
+    EXPECT_EQ(run.TakeBody(), c.body);
+    EXPECT_TRUE(ChildrenOf(GetCurrentProcessId()).empty());
   }
+
+  // A run dropped before its outcome takes its helper with it.
+  {
+    FetchRun run;
+    std::string error;
+    ASSERT_TRUE(run.Start(standIn, {"hang"}, 100, std::chrono::minutes(1), error)) << error;
+    EXPECT_EQ(run.Poll(std::chrono::milliseconds(0)), std::nullopt);
+    EXPECT_EQ(ChildrenOf(GetCurrentProcessId()).size(), 1u);
+  }
+  EXPECT_TRUE(ChildrenOf(GetCurrentProcessId()).empty());
   fs::remove_all(dir);
 }
 
