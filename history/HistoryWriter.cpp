@@ -8,19 +8,28 @@
 namespace quillon::history {
 
 HistoryWriter::HistoryWriter(Options options) : options_(std::move(options)) {
-  thread_ = std::thread(&HistoryWriter::Run, this);
+  if (options_.openNow) Open();
 }
 
 HistoryWriter::~HistoryWriter() {
   {
     std::scoped_lock lock(mutex_);
+    if (!started_) return;
     stop_ = true;
   }
   wake_.notify_one();
   thread_.join();
 }
 
+void HistoryWriter::Open() {
+  std::scoped_lock lock(mutex_);
+  if (started_) return;
+  started_ = true;
+  thread_ = std::thread(&HistoryWriter::Run, this);
+}
+
 void HistoryWriter::Record(const ObservedHand& hand, const char* chooser) {
+  Open();
   {
     std::scoped_lock lock(mutex_);
     queue_.push_back(Job{hand, chooser, UtcNow()});
@@ -30,6 +39,7 @@ void HistoryWriter::Record(const ObservedHand& hand, const char* chooser) {
 
 void HistoryWriter::Flush() {
   std::unique_lock lock(mutex_);
+  if (!started_) return;  // nothing was handed over
   idle_.wait(lock, [&] { return (queue_.empty() && !busy_) || threadFinished_; });
 }
 

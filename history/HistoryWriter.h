@@ -35,15 +35,21 @@ class HistoryWriter {
     // Receives each hand's row as valued (without id; session 0 when nothing is recorded),
     // on the writer's thread, after it was written or given up. Empty: nothing.
     std::function<void(const HandRow&)> described;
+    // False: nothing is opened, and no thread started, until Open() or the first Record();
+    // a writer never opened leaves the file untouched and records no session.
+    bool openNow = true;
   };
 
-  // Opens the database and adds the session row on the writer's thread.
+  // Opens the database and adds the session row on the writer's thread (at once, or later
+  // when the options say so).
   explicit HistoryWriter(Options options);
   // Writes what is still queued, closes the session and stops the thread.
   ~HistoryWriter();
   HistoryWriter(const HistoryWriter&) = delete;
   HistoryWriter& operator=(const HistoryWriter&) = delete;
 
+  // Any thread: starts the writer's thread, which opens the database, unless it runs already.
+  void Open();
   // Any thread; never waits for the database. The hand's time is taken now.
   void Record(const ObservedHand& hand, const char* chooser);
   // Waits until every hand queued so far has been written or given up; for tests and for a
@@ -72,6 +78,7 @@ class HistoryWriter {
   bool busy_ = true;  // until the database is open
   bool stop_ = false;
   bool threadFinished_ = false;
+  bool started_ = false;
   std::optional<std::int64_t> session_;
   std::int64_t written_ = 0;
   std::int64_t failed_ = 0;

@@ -26,6 +26,7 @@ WindowRecording::WindowRecording(Options options) {
     if (!told_.exchange(true) && report) report(message);
   };
   writer.described = std::move(options.described);
+  writer.openNow = options.openNow;
   writer_ = std::make_unique<history::HistoryWriter>(std::move(writer));
 }
 

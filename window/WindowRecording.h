@@ -30,12 +30,16 @@ class WindowRecording : public CHandSink {
     std::function<void(const std::string&)> report;
     // Each hand as valued, on the writer's thread.
     std::function<void(const history::HandRow&)> described;
+    // False: the hand history is opened by Open() or for the first hand, not at once.
+    bool openNow = true;
   };
 
   explicit WindowRecording(Options options);
   // Writes what is still queued and ends the session.
   ~WindowRecording() override;
 
+  // Any thread: opens the hand history now, unless it is open already.
+  void Open() { writer_->Open(); }
   // The monitor's thread: the hand goes to the writer, chosen by autoplay when the assistant
   // clicked its DRAW, else by the person. A hand lost before its draw is autoplay's when
   // autoplay ran at any time since the hand before (it dealt it, and was stopped after).

@@ -261,6 +261,43 @@ TEST_F(HistoryDatabaseTest, TwoWritersAtOnceBothKeepEveryHand) {
   EXPECT_EQ(Query(file_, "PRAGMA integrity_check"), "ok\n");
 }
 
+// A writer told to open later touches nothing until it is opened: dropped unopened it leaves
+// no file; opened by its first hand, or by Open() with none, it records its session.
+TEST_F(HistoryDatabaseTest, AWriterOpenedLaterTouchesNothingBefore) {
+  const auto options = [&] {
+    HistoryWriter::Options o;
+    o.file = file_;
+    o.session = PlaySession();
+    o.payTable = FullPayTable();
+    o.openNow = false;
+    return o;
+  };
+  {
+    HistoryWriter writer(options());
+    writer.Flush();
+    EXPECT_EQ(writer.session(), std::nullopt);
+  }
+  EXPECT_FALSE(fs::exists(file_));
+  {
+    HistoryWriter writer(options());
+    writer.Record(kPair, kChooserAutoplay);
+    writer.Record(kPair, kChooserPerson);
+    writer.Flush();
+    EXPECT_EQ(writer.written(), 2);
+  }
+  {
+    HistoryWriter writer(options());
+    writer.Open();
+    writer.Open();
+    writer.Flush();
+    EXPECT_NE(writer.session(), std::nullopt);
+  }
+  EXPECT_EQ(Query(file_,
+                  "SELECT s.id, count(h.id) FROM sessions s LEFT JOIN hands h"
+                  " ON h.session_id = s.id GROUP BY s.id ORDER BY s.id"),
+            "1|2\n2|0\n");
+}
+
 TEST_F(HistoryDatabaseTest, AHandWhoseEndWasNotSeenIsKeptIncomplete) {
   ObservedHand lost;
   lost.dealt = testing::Hand("As 8d 3c Jk Td", "10010");
