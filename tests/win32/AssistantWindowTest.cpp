@@ -118,6 +118,17 @@ bool ClickAt(int x, int y) {
   return sent;
 }
 
+// The pointer moved to a point of the screen with real input, nothing pressed.
+bool MovePointerTo(int x, int y) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = static_cast<LONG>((x * 65535LL + w / 2) / (w - 1));
+  input.mi.dy = static_cast<LONG>((y * 65535LL + h / 2) / (h - 1));
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return SendInput(1, &input, sizeof(INPUT)) == 1;
+}
+
 bool ClickOn(HWND control) {
   RECT r{};
   return GetWindowRect(control, &r) && ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -504,9 +515,16 @@ TEST_F(AssistantWindowTest, FaceToolTipOnADealtHandIsTheAdvisorsLine) {
   WriteSettings("[SPEED]\nPlaySpeed:=100\n[GAME]\nBetValue:=-1\n[STRATEGY]\nStrategy:=best\n");
   ASSERT_NO_FATAL_FAILURE(StartTable());
   ASSERT_NO_FATAL_FAILURE(StartAssistant());
+  // The tooltip is made when the pointer first moves over the face (the DISPLAY panel, at the
+  // top of the window), not before.
   HWND tips = nullptr;
-  ASSERT_TRUE(WaitFor(10, [&] { return (tips = ToolTipsOf(window_)) != nullptr; }))
-      << "the window has no tooltip";
+  int moves = 0;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    POINT at{++moves % 2 == 0 ? 20 : 40, 20};
+    ClientToScreen(window_, &at);
+    MovePointerTo(at.x, at.y);
+    return (tips = ToolTipsOf(window_)) != nullptr;
+  })) << "the window has no tooltip";
   Settings settings;
   settings.Strategy = "best";
   HoldAdvisor advisor;

@@ -228,6 +228,9 @@ class OptionsDialog {
 
 bool RunOptionsDialog(HINSTANCE instance, HWND owner, Settings& settings) {
   OptionsDialog dialog(instance, settings);
+  // The speed's trackbar and the tooltips come from the common controls.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
   const INT_PTR result = DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_OPTIONS), owner,
                                          OptionsDialog::Proc, reinterpret_cast<LPARAM>(&dialog));
   if (result != IDOK) return false;

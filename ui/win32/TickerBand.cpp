@@ -1,8 +1,8 @@
 #include "ui/win32/TickerBand.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "platform/modules/PrivateModule.h"
 #include "ticker/TickerScroll.h"
 
 namespace quillon {
@@ -36,15 +36,56 @@ bool RegisterBandClass() {
 
 }  // namespace
 
-void StartTickerThread(StatusBarTicker& ticker, HWND window, UINT message) {
-  std::thread([t = &ticker, window, message] {
-    std::vector<TickerRecord>* handed = nullptr;
-    RunTickerThread(t, [&handed](std::vector<TickerRecord>&& records) {
+void TickerDownload::Start(StatusBarTicker& ticker, HWND window, UINT_PTR timerId,
+                           UINT message) {
+  ticker_ = &ticker;
+  window_ = window;
+  timer_ = timerId;
+  message_ = message;
+  StatusBarTicker::DownloadPlan plan;
+  if (!ticker.PlanDownload(plan)) {
+    PostMessageW(window_, message_, 0, 0);
+    return;
+  }
+  // Without the helper (missing, cannot start) the download fails as a refused one would;
+  // the first such failure is reported on standard error.
+  std::string error;
+  if (plan.program.empty() || !run_.Start(plan.program, plan.args, plan.maxBytes, plan.deadline, error)) {
+    if (!plan.program.empty()) ReportPrivateProgramFailure(kFetchProgram, error);
+    Finish(false, {});
+    return;
+  }
+  running_ = SetTimer(window_, timer_, kPollMs, nullptr) != 0;
+  if (!running_) {
+    // No timer to follow it by: its outcome is waited for here instead.
+    const std::optional<FetchResult> result = run_.Poll(plan.deadline + std::chrono::seconds(1));
+    Finish(result == FetchResult::kDone, run_.TakeBody());
+  }
+}
+
+void TickerDownload::OnTimer() {
+  if (!running_) return;
+  const std::optional<FetchResult> result = run_.Poll(std::chrono::milliseconds(0));
+  if (!result) return;
+  running_ = false;
+  KillTimer(window_, timer_);
+  Finish(*result == FetchResult::kDone, run_.TakeBody());
+}
+
+TickerDownload::~TickerDownload() {
+  if (running_ && IsWindow(window_)) KillTimer(window_, timer_);
+}
+
+void TickerDownload::Finish(bool done, std::string body) {
+  std::string text;
+  std::vector<TickerRecord>* handed = nullptr;
+  if (ticker_->TakeDownload(done, std::move(body), text)) {
+    HandOverTickerText(*ticker_, text, [&handed](std::vector<TickerRecord>&& records) {
       handed = new std::vector<TickerRecord>(std::move(records));
     });
-    // A window that is gone takes nothing: the records go with the thread.
-    if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(handed))) delete handed;
-  }).detach();
+  }
+  // A window that is gone takes nothing.
+  if (!PostMessageW(window_, message_, 0, reinterpret_cast<LPARAM>(handed))) delete handed;
 }
 
 TickerBand::TickerBand(HWND parent, const RECT& rect, const StatusBarTicker& ticker,

@@ -1,5 +1,5 @@
-// The news ticker on quillon.exe: its thread (download with WinHTTP, parse) and the strip, a
-// small red band with white text at the right end of the main window's status strip, as on
+// The news ticker on quillon.exe: its download (by the WinHTTP helper, followed from the
+// window's thread) and the strip, a small red band with white text at the right end of the main window's status strip, as on
 // the Qt front. The strip lives on the window thread; its two timers scroll the text one
 // character every 150 ms when it does not fit and rebuild it every second from the records.
 // When a rebuild leaves no text the strip closes for the rest of the run.
@@ -13,14 +13,37 @@
 #include <string>
 #include <vector>
 
+#include "ticker/FetchProcess.h"
 #include "ticker/StatusBarTicker.h"
 
 namespace quillon {
 
-// Starts the detached ticker thread on `ticker` (configured). When it ends it posts `message`
-// to `window`: lParam is a heap vector of records after a successful parse (the receiver owns
-// it), 0 after a failure (the text in `lastError`).
-void StartTickerThread(StatusBarTicker& ticker, HWND window, UINT message);
+// The ticker file's download and parse, followed on the window's thread: the helper process is
+// started at once and looked at on a timer of `window`'s, so that the window needs no thread
+// for it. When it is over `message` is posted to `window`: lParam is a heap vector of records
+// after a successful parse (the receiver owns it), 0 after a failure (the text in
+// `lastError`). Dropped before that, it kills the helper.
+class TickerDownload {
+ public:
+  static constexpr UINT kPollMs = 100;
+
+  // Starts the download for `ticker` (configured); the timer `timerId` of `window` runs until
+  // it is over.
+  void Start(StatusBarTicker& ticker, HWND window, UINT_PTR timerId, UINT message);
+  // On that timer's WM_TIMER.
+  void OnTimer();
+  ~TickerDownload();
+
+ private:
+  void Finish(bool done, std::string body);
+
+  StatusBarTicker* ticker_ = nullptr;
+  HWND window_ = nullptr;
+  UINT_PTR timer_ = 0;
+  UINT message_ = 0;
+  bool running_ = false;
+  FetchRun run_;
+};
 
 class TickerBand {
  public:

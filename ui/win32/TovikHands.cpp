@@ -33,6 +33,12 @@ void CTovikWindow::CreateFaceTexts() {
     CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 1, 1, hwnd_,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   }
+}
+
+void CTovikWindow::CreateFaceTip(const MSG& move) {
+  faceTipTried_ = true;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
   // One tool: the dialog's own client area, the face, wherever no button is.
   faceTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -44,11 +50,13 @@ void CTovikWindow::CreateFaceTexts() {
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = hwnd_;
   tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
-  tool.lpszText = const_cast<wchar_t*>(L"");
+  tool.lpszText = faceTipText_.data();
   SendMessageW(faceTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // Long notes wrap instead of running off the screen.
   SendMessageW(faceTip_, TTM_SETMAXTIPWIDTH, 0, 360);
-  SendMessageW(faceTip_, TTM_ACTIVATE, FALSE, 0);
+  SendMessageW(faceTip_, TTM_ACTIVATE, faceTipText_.empty() ? FALSE : TRUE, 0);
+  // The move that made it is the first the tooltip hears of; the later ones it takes itself.
+  SendMessageW(faceTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
 }
 
 void CTovikWindow::UpdateFaceTip(const std::string& tip) {
@@ -75,6 +83,9 @@ void CTovikWindow::StartRecording() {
   options.strategy = settings_.Strategy;
   options.payTable = settings_.PayTable;
   options.playSpeedMs = settings_.PlaySpeed;
+  // Opened once a game is found (OnMonitorNotify): a window that follows no game never
+  // loads the database engine, nor gives it a thread.
+  options.openNow = false;
   // Both on the writer's thread: the window hears of them through its message queue, and
   // takes over what is posted (or the writer keeps it when the window is gone).
   const HWND hwnd = hwnd_;
@@ -95,8 +106,13 @@ void CTovikWindow::StartRecording() {
   controller_.onDrawQueued = [this] { recording_->NoteAssistantDraw(); };
   monitor_.SetHandSink(recording_.get());
 }
+
+void CTovikWindow::OpenHistory() {
+  if (recording_) recording_->Open();
+}
 #else
 void CTovikWindow::StartRecording() {}
+void CTovikWindow::OpenHistory() {}
 #endif
 
 void CTovikWindow::OnHandValued(const history::HandRow& row) {

@@ -44,6 +44,10 @@ constexpr UINT kTickerMessage = WM_APP + 4;  // lParam: the records, or 0 after 
 constexpr UINT kStartTickerMessage = WM_APP + 7;  // +5 and +6 are the hand messages in TovikWindow.h
 constexpr UINT kTrayIconId = 1;
 constexpr UINT_PTR kTimer1 = 1;
+constexpr UINT_PTR kTickerDownloadTimer = 2;
+// A subclassed button's window and its own window procedure.
+constexpr wchar_t kButtonOwnerProp[] = L"QuillonButtonOwner";
+constexpr wchar_t kButtonProcProp[] = L"QuillonButtonProc";
 
 void Place(HWND button, const ButtonPlan& plan) {
   if (button == nullptr) return;
@@ -146,7 +150,22 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   switch (message) {
+    case WM_MOUSEMOVE:
+      // The window coming up under a resting pointer hears of it too; the tooltip is made
+      // once the pointer really moves over the face.
+      if (!faceTipTried_) {
+        MSG move{hwnd_, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+        const DWORD at = GetMessagePos();
+        move.pt = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+        if (firstPointerAt_ && (move.pt.x != firstPointerAt_->x || move.pt.y != firstPointerAt_->y)) {
+          CreateFaceTip(move);
+        } else if (!firstPointerAt_) {
+          firstPointerAt_ = move.pt;
+        }
+      }
+      return FALSE;
     case kMonitorNotifyMessage:
+      if (static_cast<std::int32_t>(wParam) > NoGame) OpenHistory();
       controller_.OnMonitorNotify(static_cast<std::int32_t>(wParam),
                                   static_cast<std::int32_t>(lParam));
       return TRUE;
@@ -189,6 +208,7 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_TIMER:
       if (wParam == kTimer1) controller_.OnTimer(kTimerElapsed);
+      if (wParam == kTickerDownloadTimer) tickerDownload_.OnTimer();
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED || lParam == 0) OnCommand(LOWORD(wParam));
@@ -222,10 +242,15 @@ void CTovikWindow::OnInitDialog() {
     faceHeight_ = background->height();
   }
 
-  // The buttons: each follows the pointer for its picture under it.
+  // The buttons: each follows the pointer for its picture under it. Subclassed through the
+  // window procedure itself, so that the common controls library is not needed at start.
   for (const WindowButton& b : kWindowButtons) {
     HWND button = GetDlgItem(hwnd_, b.id);
-    if (button != nullptr) SetWindowSubclass(button, ButtonProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    if (button == nullptr) continue;
+    SetPropW(button, kButtonOwnerProp, this);
+    SetPropW(button, kButtonProcProp,
+             reinterpret_cast<HANDLE>(SetWindowLongPtrW(
+                 button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc))));
   }
 
   if (std::string problem; !LoadSettings(settings_, settingsFile_, &problem)) {
@@ -281,7 +306,7 @@ void CTovikWindow::StartNewsTicker() {
   StatusBarTicker& ticker = TheTicker();
   ticker.Configure(tickerAddress_);
   ticker.allowPlainHttp = tickerFromCommandLine_;
-  StartTickerThread(ticker, hwnd_, kTickerMessage);
+  tickerDownload_.Start(ticker, hwnd_, kTickerDownloadTimer, kTickerMessage);
 }
 
 void CTovikWindow::OnTickerDone(std::vector<TickerRecord>* records) {
@@ -431,7 +456,7 @@ void CTovikWindow::OnPaint() {
     if (!painted) {
       NoteFirstPaint();
       // The news ticker starts once the window has shown itself, as on Linux, so that its
-      // thread and the download library never hold up the first paint.
+      // download never holds up the first paint.
       PostMessageW(hwnd_, kStartTickerMessage, 0, 0);
     }
     painted = true;
@@ -439,9 +464,10 @@ void CTovikWindow::OnPaint() {
   EndPaint(hwnd_, &ps);
 }
 
-LRESULT CALLBACK CTovikWindow::ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR, DWORD_PTR data) {
-  auto* self = reinterpret_cast<CTovikWindow*>(data);
+LRESULT CALLBACK CTovikWindow::ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<CTovikWindow*>(GetPropW(hwnd, kButtonOwnerProp));
+  const auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kButtonProcProp));
+  if (original == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_MOUSEMOVE:
       if (self->hoverButton_ != hwnd) {
@@ -462,12 +488,14 @@ LRESULT CALLBACK CTovikWindow::ButtonProc(HWND hwnd, UINT message, WPARAM wParam
     case WM_ERASEBKGND:
       return 1;  // the picture covers the button
     case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, ButtonProc, 1);
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+      RemovePropW(hwnd, kButtonOwnerProp);
+      RemovePropW(hwnd, kButtonProcProp);
       break;
     default:
       break;
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return CallWindowProcW(original, hwnd, message, wParam, lParam);
 }
 
 void CTovikWindow::DrawButton(const DRAWITEMSTRUCT& item) {

@@ -70,8 +70,7 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   static constexpr UINT kHistoryProblemMessage = WM_APP + 6;  // lParam: a std::string to take over
 
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void OnInitDialog();
@@ -89,16 +88,21 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   void OnTrayMenu();
   // Adds the ticker's tags and, unless Ctrl is held, starts its thread.
   void StartNewsTicker();
-  // The ticker thread's end: the strip over its place, or the failure's text.
+  // The ticker download's end: the strip over its place, or the failure's text.
   void OnTickerDone(std::vector<TickerRecord>* records);
   PaintInputs CollectPaintInputs();
   // The hidden copies of the status, hands and tokens texts.
   void UpdateTextCopies(const PaintInputs& in);
-  // The face's tooltip control and the hidden copies of the coach's texts.
+  // The hidden copies of the coach's texts and of the face's tooltip.
   void CreateFaceTexts();
+  // The face's tooltip control, made when the pointer first moves over the face: the
+  // common controls are loaded then, not at start. `move` is relayed to it.
+  void CreateFaceTip(const MSG& move);
   // The face's tooltip (UTF-8; empty: none) and its hidden copy.
   void UpdateFaceTip(const std::string& tip);
   void StartRecording();
+  // Opens the hand history being recorded into, unless it is open already or there is none.
+  void OpenHistory();
   // A hand as the history valued it: the coach's note and tally.
   void OnHandValued(const history::HandRow& row);
   // Says once, beside the window, that the hand history cannot be used or written.
@@ -134,12 +138,15 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   PayTableProblemNotice tableProblemNotice_;
   std::string tickerAddress_;
   bool tickerFromCommandLine_ = false;
+  TickerDownload tickerDownload_;
   std::unique_ptr<TickerBand> tickerBand_;
   bool followHands_ = false;
   std::filesystem::path historyFile_;
   HandCoach coach_;
   bool historyProblemTold_ = false;
   HWND faceTip_ = nullptr;  // the tooltip control over the face
+  bool faceTipTried_ = false;
+  std::optional<POINT> firstPointerAt_;  // where the pointer was at the first move heard of
   std::wstring faceTipText_;
 #ifdef QUILLON_HAS_HISTORY
   std::unique_ptr<WindowRecording> recording_;  // null: hands are not followed

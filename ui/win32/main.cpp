@@ -6,8 +6,6 @@
 #endif
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -157,9 +155,6 @@ int Run(HINSTANCE instance) {
     PrintMessage(stderr, "quillon",
                  "cannot tell whether another quillon runs (" + guardError + "); starting");
   }
-
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-  InitCommonControlsEx(&controls);
 
   // Reference bitmaps: the folder named on the command line, else a "references" folder
   // beside the program (portable use), else the user's data folder, else the compiled-in set.
