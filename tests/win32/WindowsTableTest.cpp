@@ -177,11 +177,17 @@ TEST_F(WindowsTableTest, FunTitleAndShiftedCanvasAreRecognised) {
   std::string error;
   std::unique_ptr<DesktopPort> port = CreateWin32DesktopPort(error);
   ASSERT_NE(port, nullptr) << error;
+  // What is read here is the applet window's own canvas. The monitor starts once that canvas
+  // shows the game: a first poll that met the window before its first paint would find the
+  // game by its picture in the top-level window instead, at that window's offset.
+  CGameMonitor probe(*port);
+  ASSERT_TRUE(WaitFor(60, [&] { return probe.FindGameWindow(); }));
   CGameMonitor monitor(*port);
   StateSink sink;
   monitor.Start(&sink);
   ASSERT_TRUE(WaitFor(60, [&] { return sink.state() == AwaitingBet; })) << sink.state();
   EXPECT_EQ(monitor.funTitle(), 1);
+  EXPECT_EQ(monitor.location().how, GameLocation::kByClass);
   monitor.Stop();
   EXPECT_EQ(monitor.gameWindow().offsetX(), -6);
 }
