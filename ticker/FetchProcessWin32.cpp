@@ -199,23 +199,23 @@ struct FetchRun::State {
         reading = true;
       }
       DWORD got = 0;
-      if (!GetOverlappedResult(ours.get(), &read, &got, FALSE)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_IO_INCOMPLETE) {
-          if (WaitForSingleObject(readDone.get(), MillisecondsUntil(waitEnd)) == WAIT_OBJECT_0) {
-            continue;
-          }
-          if (Clock::now() >= end) return GiveUp(FetchResult::kTimedOut);
-          return std::nullopt;  // nothing yet; the read stays under way
+      const bool finished = GetOverlappedResult(ours.get(), &read, &got, FALSE) != FALSE;
+      const DWORD code = finished ? ERROR_SUCCESS : GetLastError();
+      if (code == ERROR_IO_INCOMPLETE) {
+        if (WaitForSingleObject(readDone.get(), MillisecondsUntil(waitEnd)) == WAIT_OBJECT_0) {
+          continue;
         }
-        reading = false;
-        if (code == ERROR_BROKEN_PIPE) {
-          outputClosed = true;
-          break;
-        }
-        if (code != ERROR_OPERATION_ABORTED) return GiveUp(FetchResult::kFailed);
+        if (Clock::now() >= end) return GiveUp(FetchResult::kTimedOut);
+        return std::nullopt;  // nothing yet; the read stays under way
       }
-      reading = false;
+      reading = false;  // the read is over, however it ended
+      if (code == ERROR_BROKEN_PIPE) {
+        outputClosed = true;
+        break;
+      }
+      if (code != ERROR_SUCCESS && code != ERROR_OPERATION_ABORTED) {
+        return GiveUp(FetchResult::kFailed);
+      }
       if (body.size() + got > maxBytes) return GiveUp(FetchResult::kTooLong);
       body.append(buffer, got);
       if (MillisecondsUntil(end) == 0) return GiveUp(FetchResult::kTimedOut);
@@ -347,14 +347,12 @@ FetchResult RunFetchProgram(const std::filesystem::path& program,
   body.clear();
   FetchRun run;
   if (!run.Start(program, args, maxBytes, deadline, error)) return FetchResult::kCannotStart;
-  const Clock::time_point end = Clock::now() + deadline;
-  for (;;) {
-    const std::chrono::milliseconds left(MillisecondsUntil(end));
-    if (const std::optional<FetchResult> result = run.Poll(left)) {
-      body = run.TakeBody();
-      return *result;
-    }
+  // Each poll waits until the run's own deadline at the most.
+  std::optional<FetchResult> result;
+  while (!(result = run.Poll(std::chrono::minutes(1)))) {
   }
+  body = run.TakeBody();
+  return *result;
 }
 
 }  // namespace quillon

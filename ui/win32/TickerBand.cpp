@@ -50,7 +50,8 @@ void TickerDownload::Start(StatusBarTicker& ticker, HWND window, UINT_PTR timerI
   // Without the helper (missing, cannot start) the download fails as a refused one would;
   // the first such failure is reported on standard error.
   std::string error;
-  if (plan.program.empty() || !run_.Start(plan.program, plan.args, plan.maxBytes, plan.deadline, error)) {
+  if (plan.program.empty() ||
+      !run_.Start(plan.program, plan.args, plan.maxBytes, plan.deadline, error)) {
     if (!plan.program.empty()) ReportPrivateProgramFailure(kFetchProgram, error);
     Finish(false, {});
     return;
@@ -58,8 +59,10 @@ void TickerDownload::Start(StatusBarTicker& ticker, HWND window, UINT_PTR timerI
   running_ = SetTimer(window_, timer_, kPollMs, nullptr) != 0;
   if (!running_) {
     // No timer to follow it by: its outcome is waited for here instead.
-    const std::optional<FetchResult> result = run_.Poll(plan.deadline + std::chrono::seconds(1));
-    Finish(result == FetchResult::kDone, run_.TakeBody());
+    std::optional<FetchResult> result;
+    while (!(result = run_.Poll(std::chrono::minutes(1)))) {
+    }
+    Finish(*result == FetchResult::kDone, run_.TakeBody());
   }
 }
 

@@ -1,8 +1,9 @@
 // The news ticker on quillon.exe: its download (by the WinHTTP helper, followed from the
-// window's thread) and the strip, a small red band with white text at the right end of the main window's status strip, as on
-// the Qt front. The strip lives on the window thread; its two timers scroll the text one
-// character every 150 ms when it does not fit and rebuild it every second from the records.
-// When a rebuild leaves no text the strip closes for the rest of the run.
+// window's thread) and the strip, a small red band with white text at the right end of the
+// main window's status strip, as on the Qt front. The strip lives on the window thread; its
+// two timers scroll the text one character every 150 ms when it does not fit and rebuild it
+// every second from the records. When a rebuild leaves no text the strip closes for the rest
+// of the run.
 #pragma once
 
 #ifndef NOMINMAX

@@ -157,10 +157,10 @@ INT_PTR CTovikWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         MSG move{hwnd_, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
         const DWORD at = GetMessagePos();
         move.pt = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-        if (firstPointerAt_ && (move.pt.x != firstPointerAt_->x || move.pt.y != firstPointerAt_->y)) {
-          CreateFaceTip(move);
-        } else if (!firstPointerAt_) {
+        if (!firstPointerAt_) {
           firstPointerAt_ = move.pt;
+        } else if (move.pt.x != firstPointerAt_->x || move.pt.y != firstPointerAt_->y) {
+          CreateFaceTip(move);
         }
       }
       return FALSE;

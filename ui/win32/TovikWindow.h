@@ -86,7 +86,7 @@ class CTovikWindow final : public CGameMonitorSink, private ControllerHost {
   bool MinimizeToTray();
   void RemoveTrayIcon();
   void OnTrayMenu();
-  // Adds the ticker's tags and, unless Ctrl is held, starts its thread.
+  // Adds the ticker's tags and, unless Ctrl is held, starts its download.
   void StartNewsTicker();
   // The ticker download's end: the strip over its place, or the failure's text.
   void OnTickerDone(std::vector<TickerRecord>* records);
